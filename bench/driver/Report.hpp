@@ -1,0 +1,81 @@
+#pragma once
+
+// What the driver measured and concluded about one benchmark; the console, CSV and file
+// writers all read these records.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/driver/Driver.hpp"
+
+namespace Bench {
+
+// One batch: its iteration count and every metric that could be measured. Absent metrics are
+// empty, never invented.
+struct Measured {
+  std::int64_t iters = 0;
+  double time = 0;     // wall-clock seconds, monotonic clock
+  double cpuTime = 0;  // CPU seconds of the process
+  std::optional<std::int64_t> cycles;  // time-stamp counter ticks
+  std::optional<std::int64_t> allocated;  // bytes, with runtime statistics on
+  std::optional<std::int64_t> numGcs;
+  std::optional<std::int64_t> bytesCopied;
+  std::optional<double> mutatorWallSeconds;
+  std::optional<double> mutatorCpuSeconds;
+  std::optional<double> gcWallSeconds;
+  std::optional<double> gcCpuSeconds;
+};
+
+// A point estimate with the bounds of its confidence interval.
+struct Estimate {
+  double point = 0;
+  double lower = 0;
+  double upper = 0;
+  double confLevel = 0.95;
+};
+
+struct RegressionResult {
+  std::string responder;
+  std::vector<std::string> predictors;
+  std::vector<Estimate> coefficients;  // one per predictor, in order
+  Estimate intercept;
+  Estimate rSquare;
+};
+
+// Tukey's fences over the per-iteration times.
+struct Outliers {
+  std::int64_t samplesSeen = 0;
+  std::int64_t lowSevere = 0;
+  std::int64_t lowMild = 0;
+  std::int64_t highMild = 0;
+  std::int64_t highSevere = 0;
+  double lowSevereFence = 0;  // q1 - 3 iqr
+  double lowMildFence = 0;    // q1 - 1.5 iqr
+  double highMildFence = 0;   // q3 + 1.5 iqr
+  double highSevereFence = 0; // q3 + 3 iqr
+};
+
+enum class VarianceEffect { unaffected, slight, moderate, severe };
+
+struct OutlierVariance {
+  VarianceEffect effect = VarianceEffect::unaffected;
+  double fraction = 0;  // share of the variance due to outliers, 0..1
+};
+
+struct Report {
+  int number = 0;  // position among the benchmarks run, from 0
+  std::string name;
+  std::vector<Measured> measured;  // in measured order
+  std::vector<double> samples;     // per-iteration seconds, one per batch, in measured order
+  Estimate time;                   // slope of batch time on iterations
+  Estimate timeRSquare;
+  Estimate mean;
+  Estimate stdDev;
+  std::vector<RegressionResult> regressions;
+  Outliers outliers;
+  OutlierVariance variance;
+};
+
+}  // namespace Bench
