@@ -69,9 +69,9 @@ inline constexpr std::int64_t kStaticRefs = std::int64_t{1} << 62;
 }  // namespace detail
 
 class MORVENT_API Board {
-public:
+ public:
   class Iterator {
-  public:
+   public:
     using value_type = Cell;
     using difference_type = std::ptrdiff_t;
     using reference = const Cell&;
@@ -100,7 +100,7 @@ public:
       return it.atEnd();
     }
 
-  private:
+   private:
     friend class Board;
     explicit Iterator(const detail::Rep* rep) : rep_(rep) {
       if (rep_) refill();
@@ -161,7 +161,7 @@ public:
   explicit constexpr Board(detail::Rep* rep) noexcept : rep_(rep) {}
   const detail::Rep* rep() const noexcept { return rep_; }
 
-private:
+ private:
   detail::Rep* rep_ = nullptr;
 };
 

@@ -21,7 +21,9 @@ constexpr std::strong_ordering compareCells(Cell a, Cell b) noexcept {
 }
 
 // Equality of cells: x equal and y equal; y is read only when x matches.
-constexpr bool sameCell(Cell a, Cell b) noexcept { return a.x == b.x && a.y == b.y; }
+constexpr bool sameCell(Cell a, Cell b) noexcept {
+  return a.x == b.x && a.y == b.y;
+}
 
 // `compareCells(a, b) < 0` as a strict weak order for the sorting facilities.
 struct CellLess {

@@ -21,7 +21,8 @@
 
 namespace Lib {
 
-// The nine offsets of the 3x3 square around the origin, rows dy = 1, 0, -1, each with dx = -1, 0, 1.
+// The nine offsets of the 3x3 square around the origin, rows dy = 1, 0, -1, each with dx = -1,
+// 0, 1.
 MORVENT_API extern const Board originSquare;
 
 // The start board of `driver`: (1, 1), (1, 2), (1, 3).
@@ -42,25 +43,23 @@ MORVENT_API Board morvent(const Board& board);
 // capturing lambdas included. It never allocates; the callable must outlive the call it is
 // passed to, as a temporary argument does.
 class StepFunction {
-public:
+ public:
   using Pointer = Board (*)(const Board&);
 
   StepFunction(Pointer fn) noexcept : call_(&callPointer), fn_(fn) {}
 
   template <class F>
-    requires(!std::is_convertible_v<F &&, Pointer> &&
-             !std::is_same_v<std::remove_cvref_t<F>, StepFunction> &&
-             std::is_invocable_r_v<Board, F&, const Board&>)
-  StepFunction(F&& f) noexcept
+  requires(!std::is_convertible_v<F&&, Pointer> &&
+           !std::is_same_v<std::remove_cvref_t<F>, StepFunction> &&
+           std::is_invocable_r_v<Board, F&, const Board&>) StepFunction(F&& f)
+  noexcept
       : call_(&callObject<std::remove_reference_t<F>>),
         obj_(const_cast<void*>(static_cast<const void*>(&f))) {}
 
   Board operator()(const Board& board) const { return call_(*this, board); }
 
-private:
-  static Board callPointer(const StepFunction& self, const Board& board) {
-    return self.fn_(board);
-  }
+ private:
+  static Board callPointer(const StepFunction& self, const Board& board) { return self.fn_(board); }
   template <class F>
   static Board callObject(const StepFunction& self, const Board& board) {
     return (*static_cast<F*>(self.obj_))(board);
@@ -75,7 +74,7 @@ private:
 
 // The failure of an iteration count of 0 or less: taking the last element of an empty sequence.
 class MORVENT_API EmptySequenceError : public std::exception {
-public:
+ public:
   const char* what() const noexcept override;
 };
 

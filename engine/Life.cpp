@@ -1,0 +1,68 @@
+// The sequential generation step.
+
+#include "engine/LazyRep.hpp"
+#include "engine/Lib.hpp"
+#include "engine/Probe.hpp"
+#include "engine/Step.hpp"
+
+namespace Lib {
+
+namespace detail {
+namespace {
+
+// The result of `life`, produced on demand. Its first cell does the whole concatenation and
+// sort; each further cell resumes the rule loop. Everything but the produced cells is dropped
+// once the last cell is known.
+class LifeRep final : public LazyRep {
+ public:
+  explicit LifeRep(Board input) noexcept : input_(std::move(input)) {}
+
+ private:
+  bool produce(Cell& out) override {
+    if (!loop_) {
+      loop_.emplace(sortedSquares(input_), std::move(input_));
+    }
+    KeptPair kept;
+    if (!loop_->next(kept)) return false;
+    out = kept.cell;
+    return true;
+  }
+  void finish() noexcept override {
+    loop_.reset();
+    input_ = Board{};
+  }
+
+  Board input_;
+  std::optional<RuleLoop> loop_;
+};
+
+}  // namespace
+
+}  // namespace detail
+
+Board life(const Board& board) {
+  // Nothing to sort and no set to build: the next generation of the empty board is empty.
+  if (board.knownEmpty()) return Board{};
+  return Board(new detail::LifeRep(board));
+}
+
+namespace probe {
+
+std::size_t producedCells(const Board& board) noexcept {
+  const detail::Rep* rep = board.rep();
+  if (rep == nullptr) return 0;
+  if (rep->kind == detail::RepKind::array) return static_cast<const detail::ArrayRep*>(rep)->size;
+  return static_cast<const detail::LazyRep*>(rep)->produced();
+}
+
+bool isLazy(const Board& board) noexcept {
+  return board.rep() != nullptr && board.rep()->kind == detail::RepKind::lazy;
+}
+
+std::uint64_t liveSetBuilds() noexcept {
+  return detail::liveSetBuildCounter();
+}
+
+}  // namespace probe
+
+}  // namespace Lib

@@ -1,0 +1,49 @@
+// Cells, the neighbourhood of a cell and its self-check.
+
+#include <algorithm>
+
+#include "engine/LazyRep.hpp"
+#include "engine/Lib.hpp"
+#include "engine/Step.hpp"
+
+namespace Lib {
+
+namespace {
+
+// Static boards are constant-initialised, so they are usable from any other static initialiser.
+constinit detail::ArrayRep originSquareRep{
+    {{detail::kStaticRefs}, detail::RepKind::array, nullptr}, 9, detail::kSquareOffsets.data()};
+
+// The neighbourhood of one cell, produced on demand from the offset table in place.
+class NeighborsRep final : public detail::LazyRep {
+ public:
+  explicit NeighborsRep(Cell center) noexcept : center_(center) {}
+
+ private:
+  bool produce(Cell& out) override {
+    if (next_ == detail::kSquareOffsets.size()) return false;
+    out = detail::offsetCell(center_, detail::kSquareOffsets[next_++]);
+    return true;
+  }
+
+  Cell center_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+constinit const Board originSquare{&originSquareRep};
+
+Board neighbors(Cell c) {
+  return Board(new NeighborsRep(c));
+}
+
+bool testNeighbors(Cell c, Board expected) {
+  std::vector<Cell> want = expected.toVector();
+  std::stable_sort(want.begin(), want.end(), CellLess{});
+  std::vector<Cell> have = neighbors(c).toVector();
+  std::stable_sort(have.begin(), have.end(), CellLess{});
+  return std::equal(have.begin(), have.end(), want.begin(), want.end(), sameCell);
+}
+
+}  // namespace Lib

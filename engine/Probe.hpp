@@ -1,0 +1,23 @@
+#pragma once
+
+// Probes into the engine's representations, for tests: they observe how much work was done
+// without relying on timing.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/Board.hpp"
+
+namespace Lib::probe {
+
+// How many cells of `board` exist so far: its size when complete, the produced prefix when it
+// is produced on demand.
+std::size_t producedCells(const Board& board) noexcept;
+
+// Whether the board is produced on demand.
+bool isLazy(const Board& board) noexcept;
+
+// How many live sets the calling thread has built since it started.
+std::uint64_t liveSetBuilds() noexcept;
+
+}  // namespace Lib::probe

@@ -1,0 +1,64 @@
+#include <thread>
+
+#include "engine/Probe.hpp"
+#include "tests/engine/TestSupport.hpp"
+
+namespace {
+
+using namespace testcells;
+using Lib::Board;
+using Lib::Cell;
+
+TEST(Board, EmptyBoardIsTheNullRepresentation) {
+  static_assert(sizeof(Board) == sizeof(void*));
+  const Board empty;
+  EXPECT_EQ(empty.rep(), nullptr);
+  EXPECT_TRUE(empty.empty());
+  EXPECT_TRUE(empty.knownEmpty());
+  EXPECT_EQ(Board(Cells{}).rep(), nullptr) << "an empty vector allocates nothing";
+  const Board copy = empty;
+  EXPECT_EQ(copy.rep(), nullptr);
+}
+
+TEST(Board, CopiesShareOneRepresentationAndIterate) {
+  const Cells cells{{2, 1}, {-3, 4}, {2, 1}};
+  const Board a(cells);
+  const Board b = a;
+  EXPECT_EQ(a.rep(), b.rep());
+  Cells seen;
+  for (const Cell& c : b)
+    seen.push_back(c);
+  EXPECT_EQ(seen, cells) << "kept in the given order with duplicates";
+  EXPECT_EQ(a.size(), 3u);
+  EXPECT_EQ(a, Board(cells));
+  EXPECT_FALSE(a == Board({{2, 1}, {-3, 4}}));
+  Board moved = std::move(const_cast<Board&>(b));
+  EXPECT_EQ(moved, a);
+}
+
+TEST(Board, DroppingALongChainOfUnreadBoardsDoesNotRecurse) {
+  // Each unread result holds the board it is computed from.
+  Board b{{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  for (int i = 0; i < 200'000; ++i)
+    b = Lib::life(b);
+  EXPECT_TRUE(Lib::probe::isLazy(b));
+  b = Board{};
+  SUCCEED();
+}
+
+TEST(Board, ManyThreadsCopyAndDropOneBoard) {
+  const Board shared = Lib::life(Board{{0, 0}, {0, 0}, {0, 0}, {0, 0}});
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([shared] {
+      for (int i = 0; i < 2000; ++i) {
+        Board local = shared;
+        ASSERT_EQ(local.size(), 9u);
+      }
+    });
+  }
+  for (auto& t : threads)
+    t.join();
+}
+
+}  // namespace
