@@ -40,10 +40,21 @@ class LifeRep final : public LazyRep {
 
 }  // namespace detail
 
-Board life(const Board& board) {
-  // Nothing to sort and no set to build: the next generation of the empty board is empty.
+namespace {
+
+[[gnu::noinline]] Board lifeOfNonEmpty(const Board& board) {
   if (board.knownEmpty()) return Board{};
   return Board(new detail::LifeRep(board));
+}
+
+}  // namespace
+
+// Nothing to sort and no set to build: the next generation of the empty board is empty. The
+// benchmark program spends nearly all its steps here, so this path is kept to a test and a
+// store, with everything else out of line.
+Board life(const Board& board) {
+  if (board.rep() == nullptr) return Board{};
+  return lifeOfNonEmpty(board);
 }
 
 namespace probe {

@@ -50,8 +50,9 @@ detail::CellArray concatNeighbors(const std::vector<hints::Slot*>& slots) {
 
 }  // namespace
 
-Board morvent(const Board& board) {
-  // No entry, no hint, no set: the next generation of the empty board is empty.
+namespace {
+
+[[gnu::noinline]] Board morventOfNonEmpty(const Board& board) {
   if (board.knownEmpty()) return Board{};
 
   hints::Batch batch;
@@ -68,6 +69,15 @@ Board morvent(const Board& board) {
     result.push_back(kept.cell);
   }
   return Board(std::move(result));
+}
+
+}  // namespace
+
+// No entry, no hint, no set: the next generation of the empty board is empty, at the cost of a
+// test and a store.
+Board morvent(const Board& board) {
+  if (board.rep() == nullptr) return Board{};
+  return morventOfNonEmpty(board);
 }
 
 }  // namespace Lib

@@ -3,13 +3,94 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "engine/Lib.hpp"
 #include "perf/engine/Floor.hpp"
+
+// Live heap bytes and their peak, counted in the replaced allocation functions below so that a
+// benchmark can report the transient storage of a step.
+namespace heap {
+std::atomic<std::int64_t> live{0};
+std::atomic<std::int64_t> peak{0};
+void* allocate(std::size_t n, std::size_t align) {
+  void* p = align <= alignof(std::max_align_t)
+                ? std::malloc(n)
+                : std::aligned_alloc(align, (n + align - 1) / align * align);
+  if (p == nullptr) throw std::bad_alloc();
+  const std::int64_t now = live.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
+                           static_cast<std::int64_t>(malloc_usable_size(p));
+  std::int64_t seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
+  return p;
+}
+void release(void* p) noexcept {
+  if (p == nullptr) return;
+  live.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+  std::free(p);
+}
+}  // namespace heap
+
+void* operator new(std::size_t n) {
+  return heap::allocate(n, 0);
+}
+void* operator new[](std::size_t n) {
+  return heap::allocate(n, 0);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+  return heap::allocate(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+  return heap::allocate(n, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return heap::allocate(n, 0);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+  return operator new(n, t);
+}
+void operator delete(void* p) noexcept {
+  heap::release(p);
+}
+void operator delete[](void* p) noexcept {
+  heap::release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  heap::release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  heap::release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  heap::release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  heap::release(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  heap::release(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  heap::release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  heap::release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  heap::release(p);
+}
 
 namespace {
 
@@ -21,12 +102,14 @@ FloorValue (*volatile floorStep)(FloorValue) = &morventFloorStep;
 Board (*volatile lifeStep)(const Board&) = &Lib::life;
 Board (*volatile morventStep)(const Board&) = &Lib::morvent;
 
+// Each loop feeds every result to the next call, as the benchmark program's step loop does.
 void BM_FloorEmptyCall(benchmark::State& state) {
   auto step = floorStep;
   FloorValue v{0, 0};
   for (auto _ : state) {
     v = step(v);
-    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(v.a);
+    benchmark::DoNotOptimize(v.b);
   }
 }
 BENCHMARK(BM_FloorEmptyCall);
@@ -35,8 +118,9 @@ void emptyBoardStep(benchmark::State& state, Board (*volatile const& which)(cons
   auto step = which;
   Board b;
   for (auto _ : state) {
-    b = step(b);
-    benchmark::DoNotOptimize(b.empty());
+    Board next = step(b);
+    b.swap(next);
+    benchmark::DoNotOptimize(b.rep());
   }
 }
 void BM_LifeEmptyBoard(benchmark::State& state) {
@@ -86,13 +170,29 @@ void randomBoardStep(benchmark::State& state, Board (*volatile const& which)(con
   const Board board(randomCells(state.range(0)));
   auto step = which;
   std::size_t cells = 0;
+  std::int64_t transient = 0;
   for (auto _ : state) {
+    const std::int64_t before = heap::live.load();
+    heap::peak.store(before);
     const Board next = step(board);
     cells = next.size();  // the whole result
     benchmark::DoNotOptimize(cells);
+    transient = std::max(transient, heap::peak.load() - before);
   }
   state.counters["resultCells"] = static_cast<double>(cells);
+  // Peak storage during the step, result included, in units of the 9n cells of the
+  // concatenation: at most about 2.
+  state.counters["peakPer9nCells"] =
+      static_cast<double>(transient) / (16.0 * 9.0 * static_cast<double>(state.range(0)));
 }
+
+// A chain of 99,999,999 applications, as the benchmark program runs it.
+void BM_DriverLifeHundredMillion(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Lib::driver(Lib::life, 100'000'000).empty());
+  state.counters["heapBytesAfter"] = static_cast<double>(heap::live.load());
+}
+BENCHMARK(BM_DriverLifeHundredMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_LifeRandomBoard(benchmark::State& state) {
   randomBoardStep(state, lifeStep);
 }
