@@ -1,0 +1,238 @@
+// The slot protocol: the owner makes and reads slots, workers run them.
+//
+// A slot's tag is generation << 2 | state. Only three transitions exist:
+// - owner, `make`:  (g, free | done) -> (g + 1, pending), or via (g + 1, free) from (g, pending);
+//                   never from computing;
+// - anyone, claim:  (g, pending) -> (g, computing) by CAS, a worker or the reading owner;
+// - claimer:        (g, computing) -> (g, done) by a plain store.
+// Because the owner never touches a computing slot and a claim names its generation, a worker
+// holding a stale pointer either claims exactly the hint whose input it then reads, or does
+// nothing; and its final store cannot land on a newer generation.
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/hints/Slots.hpp"
+#include "engine/hints/Threads.hpp"
+
+namespace Lib::hints {
+
+namespace detail {
+
+namespace {
+
+// The process-wide block pool. Leaked on purpose, like every block: stale pointers into a block
+// must stay valid until the process ends. Only growing and trimming take its mutex.
+struct BlockPool {
+  std::mutex mutex;
+  Block* all = nullptr;
+  Block* free = nullptr;
+};
+
+BlockPool& blockPool() {
+  static BlockPool* const instance = new BlockPool;
+  return *instance;
+}
+
+// A block from the pool, or a new zeroed one (zero is a valid tag: generation 0, free). The
+// mutex orders the previous holder's use of a pooled block before ours.
+Block* takeBlock() {
+  BlockPool& pool = blockPool();
+  {
+    std::lock_guard lock(pool.mutex);
+    if (pool.free != nullptr) {
+      Block* block = pool.free;
+      pool.free = block->nextFree;
+      return block;
+    }
+  }
+  Block* block = new Block;
+  std::lock_guard lock(pool.mutex);
+  block->nextAll = pool.all;
+  pool.all = block;
+  return block;
+}
+
+void giveBlocks(Block* const* first, Block* const* last) noexcept {
+  if (first == last) return;
+  BlockPool& pool = blockPool();
+  std::lock_guard lock(pool.mutex);
+  for (; first != last; ++first) {
+    (*first)->nextFree = pool.free;
+    pool.free = *first;
+  }
+}
+
+// Moves the cursor to the next block, taking one from the pool when the arena holds no more.
+void nextBlock(Arena& arena) {
+  if (arena.used == arena.blocks.size()) {
+    arena.blocks.reserve(arena.blocks.size() + 1);  // no leak if takeBlock succeeds and push fails
+    arena.blocks.push_back(takeBlock());
+  }
+  Block* block = arena.blocks[arena.used++];
+  arena.next = block->slots;
+  arena.end = block->slots + kSlotsPerBlock;
+}
+
+// A record for counting on a thread that may have none yet; null if even that fails.
+ThreadRecord* countingRecord() noexcept {
+  if (tlsRecord != nullptr) return tlsRecord;
+  try {
+    return &attachRecord();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+[[noreturn]] void unmadeSlot() noexcept {
+  std::fputs("morvent: hints::read of a slot that no open batch made\n", stderr);
+  std::abort();
+}
+
+}  // namespace
+
+void enterBatch(Arena& arena) noexcept {
+  if (arena.depth++ > 0) return;  // a nested batch continues after the slots of the open one
+  arena.used = 0;
+  arena.next = arena.end = nullptr;
+}
+
+void leaveBatch(Arena& arena) noexcept {
+  if (--arena.depth > 0) return;
+  if (arena.blocks.size() > kKeptBlocks) {
+    giveBlocks(arena.blocks.data() + kKeptBlocks, arena.blocks.data() + arena.blocks.size());
+    arena.blocks.resize(kKeptBlocks);
+  }
+  arena.used = 0;
+  arena.next = arena.end = nullptr;
+}
+
+void releaseArena(Arena& arena) noexcept {
+  giveBlocks(arena.blocks.data(), arena.blocks.data() + arena.blocks.size());
+  arena.blocks.clear();
+  arena.blocks.shrink_to_fit();
+  arena.used = 0;
+  arena.depth = 0;
+  arena.next = arena.end = nullptr;
+}
+
+bool runHint(Slot& slot) noexcept {
+  // Acquire, though only as a filter: the CAS below is what orders the reads of the input.
+  std::uint64_t tag = slot.tag.load(std::memory_order_acquire);
+  if (stateOf(tag) != SlotState::pending) return false;
+  // Acquire: the CAS reads the owner's release publish of this very generation, so the work
+  // and the input read below are the ones made with it. A failed CAS means the owner, its
+  // reader or another worker got there first; the pointer was stale or the work is taken.
+  if (!slot.tag.compare_exchange_strong(tag, withState(tag, SlotState::computing),
+                                        std::memory_order_acquire, std::memory_order_relaxed)) {
+    return false;
+  }
+  // Relaxed: ordered by the CAS above; nobody writes these while the slot is computing.
+  const Work work = slot.work.load(std::memory_order_relaxed);
+  const Cell input{slot.inX.load(std::memory_order_relaxed),
+                   slot.inY.load(std::memory_order_relaxed)};
+  const Cell out = work(input);
+  // Relaxed: published by the release store of `done`.
+  slot.outX.store(out.x, std::memory_order_relaxed);
+  slot.outY.store(out.y, std::memory_order_relaxed);
+  // Release: a reader that sees `done` with acquire sees the value complete, and the owner's
+  // next `make` of this slot (an acquire of this tag) orders its overwrite after our reads. A
+  // plain store is enough: no other thread changes the tag of a computing slot.
+  slot.tag.store(withState(tag, SlotState::done), std::memory_order_release);
+  return true;
+}
+
+}  // namespace detail
+
+using detail::Arena;
+using detail::stateOf;
+using detail::withState;
+
+Batch::Batch() noexcept : arena_(nullptr) {
+  // A thread without a record yet opens the arena at its first make (which may allocate).
+  if (detail::tlsRecord != nullptr) {
+    arena_ = &detail::tlsRecord->arena;
+    detail::enterBatch(*static_cast<Arena*>(arena_));
+  }
+}
+
+Batch::~Batch() {
+  if (arena_ != nullptr) detail::leaveBatch(*static_cast<Arena*>(arena_));
+}
+
+Slot* Batch::make(Work work, Cell input) {
+  if (work == nullptr) throw std::invalid_argument("hints::Batch::make: the work must not be null");
+  if (arena_ == nullptr) {
+    Arena& arena = detail::currentRecord().arena;
+    detail::enterBatch(arena);
+    arena_ = &arena;
+  }
+  Arena& arena = *static_cast<Arena*>(arena_);
+  for (;;) {
+    if (arena.next == arena.end) detail::nextBlock(arena);
+    Slot& slot = *arena.next++;
+    // Acquire: pairs with the release store of `done` by whoever ran the slot's last hint, so
+    // that run's reads of the old input happen before we overwrite it.
+    std::uint64_t tag = slot.tag.load(std::memory_order_acquire);
+    if (stateOf(tag) == SlotState::computing) continue;  // a worker with a stale pointer is at it
+    std::uint64_t fresh = detail::nextGeneration(tag);   // the new generation, state free
+    if (stateOf(tag) == SlotState::pending) {
+      // An old hint nobody ran: a worker may claim it at any moment, so first retire its
+      // generation (its CAS then fails), and only then write the new input. Acquire as above.
+      if (!slot.tag.compare_exchange_strong(tag, fresh, std::memory_order_acquire,
+                                            std::memory_order_acquire)) {
+        if (stateOf(tag) == SlotState::computing) continue;  // a worker claimed it just now
+        // The claimer finished between the load and the CAS: `tag` is its `done`.
+        fresh = detail::nextGeneration(tag);
+      }
+    }
+    // From (g, free | done), or retired to (g + 1, free): no worker can claim the slot until the
+    // publish below, because claims only succeed on pending. Relaxed stores: published by it.
+    slot.work.store(work, std::memory_order_relaxed);
+    slot.inX.store(input.x, std::memory_order_relaxed);
+    slot.inY.store(input.y, std::memory_order_relaxed);
+    // Release: a worker whose claim reads this tag sees the work and input complete.
+    slot.tag.store(withState(fresh, SlotState::pending), std::memory_order_release);
+    return &slot;
+  }
+}
+
+Cell read(Slot& slot) noexcept {
+  // Acquire: pairs with the release store of `done` by a worker, so its value is complete.
+  std::uint64_t tag = slot.tag.load(std::memory_order_acquire);
+  if (stateOf(tag) == SlotState::done) {
+    return {slot.outX.load(std::memory_order_relaxed), slot.outY.load(std::memory_order_relaxed)};
+  }
+  if (stateOf(tag) == SlotState::free) detail::unmadeSlot();
+  // Relaxed: the reading thread made the slot and wrote these itself.
+  const Work work = slot.work.load(std::memory_order_relaxed);
+  const Cell input{slot.inX.load(std::memory_order_relaxed),
+                   slot.inY.load(std::memory_order_relaxed)};
+  detail::ThreadRecord* record = detail::countingRecord();
+  if (stateOf(tag) == SlotState::pending &&
+      slot.tag.compare_exchange_strong(tag, withState(tag, SlotState::computing),
+                                       std::memory_order_acquire, std::memory_order_acquire)) {
+    // We claimed it: compute, store and publish like a worker, so a later read returns it.
+    const Cell out = work(input);
+    slot.outX.store(out.x, std::memory_order_relaxed);
+    slot.outY.store(out.y, std::memory_order_relaxed);
+    // Release: a worker holding a stale pointer then sees `done` and leaves the slot alone;
+    // our own next `make` of this slot reads it in program order anyway.
+    slot.tag.store(withState(tag, SlotState::done), std::memory_order_release);
+    if (record != nullptr) record->readerRuns.add();
+    return out;
+  }
+  if (stateOf(tag) == SlotState::done) {
+    // A worker finished between our load and the CAS; the failed CAS read its `done` with
+    // acquire, so its value is complete.
+    return {slot.outX.load(std::memory_order_relaxed), slot.outY.load(std::memory_order_relaxed)};
+  }
+  // A worker is computing it: do the work here as well rather than wait, and store nothing (the
+  // worker's store of the same value is on its way).
+  if (record != nullptr) record->readerRuns.add();
+  return work(input);
+}
+
+}  // namespace Lib::hints

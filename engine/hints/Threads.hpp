@@ -1,0 +1,76 @@
+#pragma once
+
+// Per-thread state of the facility: every thread that makes, offers or runs hints owns one
+// record, with its counters, its pool and its slots.
+//
+// Records, pools and blocks are never freed. A record (with its pool) goes to a free list when
+// its thread exits and is taken by the next new thread, so counters keep the totals of exited
+// threads and a stale pool entry stays harmless. Everything is reachable from globals, so the
+// leak checker sees it as in use.
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/hints/Deque.hpp"
+#include "engine/hints/Hints.hpp"
+#include "engine/hints/Slots.hpp"
+
+namespace Lib::hints::detail {
+
+inline constexpr std::size_t kPoolCapacity = 4096;
+inline constexpr int kMaxPools = 1024;
+
+using Pool = Deque<Slot*>;
+
+// A counter that only its own thread writes: a relaxed load and store, no locked instruction.
+// The summing reader loads it relaxed and may see a value a little behind.
+class OwnCounter {
+ public:
+  void add() noexcept {
+    value_.store(value_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+  std::uint64_t get() const noexcept { return value_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::uint64_t> value_{0};
+};
+
+struct alignas(64) ThreadRecord {
+  OwnCounter offers, drops, workerRuns, readerRuns;
+  Pool* pool = nullptr;  // set at the first offer; stays with the record for its next thread
+  Arena arena;
+  ThreadRecord* nextAll = nullptr;   // every record ever made, for summing the counters
+  ThreadRecord* nextFree = nullptr;  // records of exited threads
+};
+
+// The calling thread's record, or null before its first use. Initial-exec TLS: the library is
+// linked at program start, and this keeps the hot paths to one thread-pointer-relative load.
+extern constinit thread_local ThreadRecord* tlsRecord __attribute__((tls_model("initial-exec")));
+
+// Gives the calling thread a record (a reused one when some thread has exited) and arranges
+// that it goes back at thread exit.
+ThreadRecord& attachRecord();
+
+inline ThreadRecord& currentRecord() {
+  ThreadRecord* record = tlsRecord;
+  return record != nullptr ? *record : attachRecord();
+}
+
+// The record's pool, made and entered in the pool registry on first need.
+Pool& attachPool(ThreadRecord& record);
+
+// The pool registry, for thieves: entries [0, poolCount()) are set and never change.
+int poolCount() noexcept;
+Pool* poolAt(int index) noexcept;
+
+// The mode of `testing::setMode`, read on the offer path and by workers.
+extern constinit std::atomic<testing::Mode> gMode;
+
+// Counters summed over every record ever made, without the reset baseline.
+testing::Counters rawCounters() noexcept;
+
+// Empties the calling thread's pool and returns how many entries it held: for benchmarks that
+// time pushes with no worker draining the pool.
+std::size_t drainOwnPool() noexcept;
+
+}  // namespace Lib::hints::detail
