@@ -15,7 +15,11 @@ foreach(line IN LISTS lines)
   if(type STREQUAL "u")
     continue()
   endif()
-  # The engine's namespace, its type information, and what the toolchain always adds.
+  # The engine's namespace, its type information, and what the toolchain always adds: the
+  # standard library's own template instances keep the default visibility of its headers.
+  if(name MATCHES "^(typeinfo (name )?for |vtable for )std::")
+    continue()
+  endif()
   if(name MATCHES "^(Lib::|typeinfo (name )?for Lib::|vtable for Lib::)" OR name MATCHES "^_(init|fini|edata|end)$" OR name MATCHES "^__bss_start$")
     continue()
   endif()

@@ -61,12 +61,13 @@ TEST_F(Morvent, OffersOneHintPerEntryAndOnePerResultCell) {
     hints::testing::resetCounters();
     const std::uint64_t builds = Lib::probe::liveSetBuilds();
     const Board next = Lib::morvent(Board(c.board));
+    const std::uint64_t built = Lib::probe::liveSetBuilds() - builds;
     EXPECT_FALSE(Lib::probe::isLazy(next)) << c.name << ": complete at return";
     EXPECT_EQ(next.size(), c.resultCells) << c.name;
     EXPECT_EQ(next, Lib::life(Board(c.board))) << c.name;
     const auto counters = hints::testing::counters();
     EXPECT_EQ(counters.offers, c.board.size() + c.resultCells) << c.name;
-    EXPECT_EQ(Lib::probe::liveSetBuilds() - builds, c.board.empty() ? 0u : 1u)
+    EXPECT_EQ(built, c.board.empty() ? 0u : 1u)
         << c.name << ": the set is built once, never for the empty board";
   }
 }
