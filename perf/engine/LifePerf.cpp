@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Lib.hpp"
+#include "engine/hints/Hints.hpp"
 #include "perf/engine/Floor.hpp"
 
 // Live heap bytes and their peak, counted in the replaced allocation functions below so that a
@@ -207,9 +208,8 @@ BENCHMARK(BM_StableSortOfSquares)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LifeRandomBoard)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MorventRandomBoard)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgsProduct({{1000, 100000, 1000000}, {1, 4, 15}})
+    ->ArgNames({"cells", "threads"})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
