@@ -17,7 +17,9 @@ constexpr double marginRight = 24;
 constexpr double marginTop = 20;
 constexpr double marginBottom = 48;
 
-std::string px(double value) { return formatNumber("%.1f", value); }
+std::string px(double value) {
+  return formatNumber("%.1f", value);
+}
 
 // Presentation attributes for each part, so that a chart looks right in any page, including a
 // custom template without styles; a page's CSS still overrides them.
@@ -110,19 +112,19 @@ struct Frame {
 std::string svgOpen(std::string_view kind, double width, double height, std::string_view title) {
   return "<svg class=\"chart " + std::string(kind) + "\" viewBox=\"0 0 " + px(width) + " " +
          px(height) + "\" width=\"" + px(width) + "\" height=\"" + px(height) +
-         "\" role=\"img\" font-family=\"sans-serif\" font-size=\"12\"><title>" +
-         htmlEscape(title) + "</title>\n";
+         "\" role=\"img\" font-family=\"sans-serif\" font-size=\"12\"><title>" + htmlEscape(title) +
+         "</title>\n";
 }
 
 std::string line(std::string_view cls, double x1, double y1, double x2, double y2) {
-  return "<line " + classAndPaint(cls) + " x1=\"" + px(x1) + "\" y1=\"" + px(y1) +
-         "\" x2=\"" + px(x2) + "\" y2=\"" + px(y2) + "\"/>\n";
+  return "<line " + classAndPaint(cls) + " x1=\"" + px(x1) + "\" y1=\"" + px(y1) + "\" x2=\"" +
+         px(x2) + "\" y2=\"" + px(y2) + "\"/>\n";
 }
 
 std::string text(std::string_view cls, double x, double y, std::string_view anchor,
                  std::string_view content) {
-  return "<text " + classAndPaint(cls) + " x=\"" + px(x) + "\" y=\"" + px(y) +
-         "\" text-anchor=\"" + std::string(anchor) + "\">" + htmlEscape(content) + "</text>\n";
+  return "<text " + classAndPaint(cls) + " x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" +
+         std::string(anchor) + "\">" + htmlEscape(content) + "</text>\n";
 }
 
 std::string placeholder(std::string_view kind, std::string_view title, std::string_view message) {
@@ -139,7 +141,8 @@ std::string tickLabel(double value, double perUnit) {
 std::string axes(const Frame& f, double xPerUnit, double yPerUnit, std::string_view xTitle,
                  std::string_view yTitle, bool yTickLabels) {
   std::string out;
-  for (double t : f.y.ticks) out += line("grid", f.left, f.sy(t), f.right, f.sy(t));
+  for (double t : f.y.ticks)
+    out += line("grid", f.left, f.sy(t), f.right, f.sy(t));
   out += line("axis", f.left, f.bottom, f.right, f.bottom);
   out += line("axis", f.left, f.top, f.left, f.bottom);
   for (double t : f.x.ticks) {
@@ -152,8 +155,9 @@ std::string axes(const Frame& f, double xPerUnit, double yPerUnit, std::string_v
     }
   }
   out += text("axis-title", (f.left + f.right) / 2, chartHeight - 8, "middle", xTitle);
-  out += "<text " + classAndPaint("axis-title") + " transform=\"translate(16 " + px((f.top + f.bottom) / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\">" + htmlEscape(yTitle) + "</text>\n";
+  out += "<text " + classAndPaint("axis-title") + " transform=\"translate(16 " +
+         px((f.top + f.bottom) / 2) + ") rotate(-90)\" text-anchor=\"middle\">" +
+         htmlEscape(yTitle) + "</text>\n";
   return out;
 }
 
@@ -165,10 +169,12 @@ double kernelBandwidth(const std::vector<double>& samples) {
   std::sort(sorted.begin(), sorted.end());
   const auto n = static_cast<double>(sorted.size());
   double mean = 0;
-  for (double v : sorted) mean += v;
+  for (double v : sorted)
+    mean += v;
   mean /= n;
   double squares = 0;
-  for (double v : sorted) squares += (v - mean) * (v - mean);
+  for (double v : sorted)
+    squares += (v - mean) * (v - mean);
   const double sd = sorted.size() > 1 ? std::sqrt(squares / (n - 1)) : 0;
   const double iqr = quantile(sorted, 0.75) - quantile(sorted, 0.25);
   double spread = std::min(sd, iqr / 1.34);
@@ -188,9 +194,9 @@ Density kernelDensity(const std::vector<double>& samples, double bandwidth, doub
   density.x.reserve(static_cast<std::size_t>(points));
   density.y.reserve(static_cast<std::size_t>(points));
   const double norm =
-      finite.empty() ? 0
-                     : 1 / (static_cast<double>(finite.size()) * bandwidth *
-                            std::sqrt(2 * std::numbers::pi));
+      finite.empty()
+          ? 0
+          : 1 / (static_cast<double>(finite.size()) * bandwidth * std::sqrt(2 * std::numbers::pi));
   for (int i = 0; i < points; ++i) {
     const double x = lo + (hi - lo) * i / (points - 1);
     double sum = 0;
@@ -235,16 +241,17 @@ std::string regressionChartSvg(const Report& report) {
   }
   Frame f;
   f.x = niceScale(0, maxIters);
-  const TimeUnit unit = timeUnitFor(maxTime);
   f.y = niceScale(0, maxTime);
+  // The unit follows the axis' last tick, so the labels read 0.2 .. 1 s rather than 200 .. 1000 ms.
+  const TimeUnit unit = timeUnitFor(f.y.hi);
 
   std::string out = svgOpen("regression", chartWidth, chartHeight, title);
   out += axes(f, 1, unit.perSecond, "iterations in the batch",
               "batch time (" + std::string(unit.name) + ")", true);
   if (fit) {
     if (std::isfinite(slope.lower) && std::isfinite(slope.upper)) {
-      out += "<polygon " + classAndPaint("band") + " points=\"" + px(f.sx(0)) + "," + px(f.sy(0)) + " " +
-             px(f.sx(maxIters)) + "," + px(f.sy(slope.upper * maxIters)) + " " +
+      out += "<polygon " + classAndPaint("band") + " points=\"" + px(f.sx(0)) + "," + px(f.sy(0)) +
+             " " + px(f.sx(maxIters)) + "," + px(f.sy(slope.upper * maxIters)) + " " +
              px(f.sx(maxIters)) + "," + px(f.sy(slope.lower * maxIters)) + "\"/>\n";
     }
     out += line("fit", f.sx(0), f.sy(0), f.sx(maxIters), f.sy(slope.point * maxIters));
@@ -269,10 +276,11 @@ std::string densityChartSvg(const Report& report) {
   const auto [minIt, maxIt] = std::minmax_element(samples.begin(), samples.end());
   double lo = *minIt - 3 * bandwidth;
   double hi = *maxIt + 3 * bandwidth;
-  const std::vector<std::pair<double, const char*>> markers{
-      {o.lowSevereFence, "fence severe"}, {o.lowMildFence, "fence mild"},
-      {o.highMildFence, "fence mild"},    {o.highSevereFence, "fence severe"},
-      {report.mean.point, "mean"}};
+  const std::vector<std::pair<double, const char*>> markers{{o.lowSevereFence, "fence severe"},
+                                                            {o.lowMildFence, "fence mild"},
+                                                            {o.highMildFence, "fence mild"},
+                                                            {o.highSevereFence, "fence severe"},
+                                                            {report.mean.point, "mean"}};
   for (const auto& [value, cls] : markers) {
     if (std::isfinite(value)) lo = std::min(lo, value), hi = std::max(hi, value);
   }
@@ -280,8 +288,8 @@ std::string densityChartSvg(const Report& report) {
   if (*minIt >= 0) lo = std::max(lo, 0.0);
 
   Frame f;
-  const TimeUnit unit = timeUnitFor(std::max(std::fabs(lo), std::fabs(hi)));
   f.x = niceScale(lo, hi);
+  const TimeUnit unit = timeUnitFor(std::max(std::fabs(f.x.lo), std::fabs(f.x.hi)));
   const Density density = kernelDensity(samples, bandwidth, f.x.lo, f.x.hi, 160);
   const double peak = *std::max_element(density.y.begin(), density.y.end());
   f.y = niceScale(0, peak > 0 ? peak * 1.1 : 1, 4);
@@ -289,7 +297,8 @@ std::string densityChartSvg(const Report& report) {
   std::string out = svgOpen("density", chartWidth, chartHeight, title);
   out += axes(f, unit.perSecond, 1, "time per iteration (" + std::string(unit.name) + ")",
               "density", false);
-  out += "<path " + classAndPaint("density") + " d=\"M" + px(f.sx(density.x.front())) + "," + px(f.sy(0));
+  out += "<path " + classAndPaint("density") + " d=\"M" + px(f.sx(density.x.front())) + "," +
+         px(f.sy(0));
   for (std::size_t i = 0; i < density.x.size(); ++i) {
     out += " L" + px(f.sx(density.x[i])) + "," + px(f.sy(density.y[i]));
   }
@@ -332,11 +341,12 @@ std::string summaryChartSvg(const std::vector<Report>& reports) {
   f.top = marginTop;
   f.bottom = f.top + rowHeight * static_cast<double>(reports.size());
   const double height = f.bottom + marginBottom;
-  const TimeUnit unit = timeUnitFor(maxTime);
   f.x = niceScale(0, maxTime > 0 ? maxTime : 1);
+  const TimeUnit unit = timeUnitFor(f.x.hi);
 
   std::string out = svgOpen("summary", chartWidth, height, title);
-  for (double t : f.x.ticks) out += line("grid", f.sx(t), f.top, f.sx(t), f.bottom);
+  for (double t : f.x.ticks)
+    out += line("grid", f.sx(t), f.top, f.sx(t), f.bottom);
   out += line("axis", f.left, f.bottom, f.right, f.bottom);
   for (double t : f.x.ticks) {
     out += line("tick", f.sx(t), f.bottom, f.sx(t), f.bottom + 5);
@@ -358,16 +368,16 @@ std::string summaryChartSvg(const std::vector<Report>& reports) {
       if (!label.empty() && static_cast<unsigned char>(label.back()) >= 0xC0) label.pop_back();
       label += "…";
     }
-    out += "<text " + classAndPaint("bar-label") + " x=\"" + px(f.left - 8) + "\" y=\"" + px(mid + 4) +
-           "\" text-anchor=\"end\"><title>" + htmlEscape(r.name) + "</title>" +
+    out += "<text " + classAndPaint("bar-label") + " x=\"" + px(f.left - 8) + "\" y=\"" +
+           px(mid + 4) + "\" text-anchor=\"end\"><title>" + htmlEscape(r.name) + "</title>" +
            htmlEscape(label) + "</text>\n";
     const Estimate& m = r.mean;
     if (!std::isfinite(m.point)) {
       out += text("bar-value", f.left + 4, mid + 4, "start", "n/a");
       continue;
     }
-    out += "<rect " + classAndPaint("bar") + " x=\"" + px(f.sx(0)) + "\" y=\"" + px(mid - 9) + "\" width=\"" +
-           px(std::max(0.0, f.sx(m.point) - f.sx(0))) + "\" height=\"18\"><title>" +
+    out += "<rect " + classAndPaint("bar") + " x=\"" + px(f.sx(0)) + "\" y=\"" + px(mid - 9) +
+           "\" width=\"" + px(std::max(0.0, f.sx(m.point) - f.sx(0))) + "\" height=\"18\"><title>" +
            htmlEscape(r.name) + ": " + formatTime(m.point) + "</title></rect>\n";
     if (std::isfinite(m.lower) && std::isfinite(m.upper)) {
       out += line("interval", f.sx(m.lower), mid, f.sx(m.upper), mid);

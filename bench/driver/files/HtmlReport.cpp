@@ -11,7 +11,9 @@ namespace {
 
 using List = kainjow::mustache::list;
 
-std::string percent(double fraction) { return formatNumber("%g", fraction * 100) + "%"; }
+std::string percent(double fraction) {
+  return formatNumber("%g", fraction * 100) + "%";
+}
 
 // An estimate for templates: `point`, `lower`, `upper` formatted for people by `format`, the
 // same as plain JSON numbers (`pointValue` ...), and the confidence level.
@@ -109,14 +111,14 @@ TemplateData benchmarkData(const Report& report) {
   d["mean"] = timeEstimate(report.mean);
   d["stdDev"] = timeEstimate(report.stdDev);
   List regressions;
-  for (const RegressionResult& r : report.regressions) regressions.push_back(regressionData(r));
+  for (const RegressionResult& r : report.regressions)
+    regressions.push_back(regressionData(r));
   d["regressions"] = TemplateData(regressions);
   d["outliers"] = outliersData(report.outliers);
   TemplateData variance;
   variance["effect"] = std::string(varianceEffectName(report.variance.effect));
   variance["label"] = std::string(varianceEffectLabel(report.variance.effect));
-  variance["percent"] =
-      formatNumber("%.0f", std::round(report.variance.fraction * 100)) + "%";
+  variance["percent"] = formatNumber("%.0f", std::round(report.variance.fraction * 100)) + "%";
   variance["fraction"] = jsonNumber(report.variance.fraction);
   variance["notable"] = TemplateData(report.variance.effect == VarianceEffect::moderate ||
                                      report.variance.effect == VarianceEffect::severe);
@@ -136,10 +138,17 @@ std::string scriptSafeJson(const Json& summary) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -167,7 +176,8 @@ TemplateData reportData(const Config& config, const std::vector<Report>& reports
   d["benchmarkCount"] = std::to_string(reports.size());
   List benchmarks;
   benchmarks.reserve(reports.size());
-  for (const Report& report : reports) benchmarks.push_back(benchmarkData(report));
+  for (const Report& report : reports)
+    benchmarks.push_back(benchmarkData(report));
   d["benchmarks"] = TemplateData(benchmarks);
   d["summaryChart"] = summaryChartSvg(reports);
   d["json"] = scriptSafeJson(summary);

@@ -14,7 +14,8 @@ namespace {
 std::string junitSeconds(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return "0";
   std::string text = formatNumber("%.12f", seconds);
-  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  while (text.size() > 1 && text.back() == '0')
+    text.pop_back();
   if (text.back() == '.') text.pop_back();
   return text;
 }
@@ -31,7 +32,8 @@ std::string attribute(std::string_view name, std::string_view value) {
 // Pads to `width` characters, counting code points rather than bytes ("R²", "μs").
 std::string padded(std::string text, std::size_t width) {
   std::size_t characters = 0;
-  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (char c : text)
+    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   if (characters < width) text.append(width - characters, ' ');
   return text;
 }
@@ -47,8 +49,7 @@ void appendTime(std::string& out, std::string_view label, const Estimate& e) {
   appendLine(out, label, formatTime(e.point), formatTime(e.lower), formatTime(e.upper));
 }
 
-void appendNumber(std::string& out, std::string_view label, const char* format,
-                  const Estimate& e) {
+void appendNumber(std::string& out, std::string_view label, const char* format, const Estimate& e) {
   appendLine(out, label, formatNumber(format, e.point), formatNumber(format, e.lower),
              formatNumber(format, e.upper));
 }
@@ -73,8 +74,8 @@ std::string estimateText(const Report& report) {
   const Outliers& o = report.outliers;
   const std::int64_t outliers = o.lowSevere + o.lowMild + o.highMild + o.highSevere;
   out += "outliers: " + std::to_string(outliers) + " among " + std::to_string(o.samplesSeen) +
-         " samples (" + std::to_string(o.lowSevere) + " low severe, " +
-         std::to_string(o.lowMild) + " low mild, " + std::to_string(o.highMild) + " high mild, " +
+         " samples (" + std::to_string(o.lowSevere) + " low severe, " + std::to_string(o.lowMild) +
+         " low mild, " + std::to_string(o.highMild) + " high mild, " +
          std::to_string(o.highSevere) + " high severe)\n";
   out += "variance introduced by outliers: " +
          formatNumber("%.0f", std::round(report.variance.fraction * 100)) + "% (" +

@@ -4,7 +4,6 @@
 
 namespace Bench::Files {
 
-
 namespace {
 
 Json optionalPath(const std::optional<std::string>& path) {
@@ -66,7 +65,8 @@ Json benchmarkJson(const Report& report) {
     regressions.push_back(regressionJson(regression));
   }
   Json samples = Json::array();
-  for (double sample : report.samples) samples.push_back(jsonValue(sample));
+  for (double sample : report.samples)
+    samples.push_back(jsonValue(sample));
   return {{"number", report.number},
           {"name", report.name},
           {"time", estimateJson(report.time)},
@@ -84,7 +84,9 @@ Json benchmarkJson(const Report& report) {
 
 }  // namespace
 
-Json jsonValue(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+Json jsonValue(double value) {
+  return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
 
 Json estimateJson(const Estimate& estimate) {
   return {{"estimate", jsonValue(estimate.point)},
@@ -95,20 +97,28 @@ Json estimateJson(const Estimate& estimate) {
 
 std::string_view varianceEffectName(VarianceEffect effect) {
   switch (effect) {
-    case VarianceEffect::unaffected: return "unaffected";
-    case VarianceEffect::slight: return "slight";
-    case VarianceEffect::moderate: return "moderate";
-    case VarianceEffect::severe: return "severe";
+    case VarianceEffect::unaffected:
+      return "unaffected";
+    case VarianceEffect::slight:
+      return "slight";
+    case VarianceEffect::moderate:
+      return "moderate";
+    case VarianceEffect::severe:
+      return "severe";
   }
   return "unaffected";
 }
 
 std::string_view varianceEffectLabel(VarianceEffect effect) {
   switch (effect) {
-    case VarianceEffect::unaffected: return "unaffected";
-    case VarianceEffect::slight: return "slightly inflated";
-    case VarianceEffect::moderate: return "moderately inflated";
-    case VarianceEffect::severe: return "severely inflated";
+    case VarianceEffect::unaffected:
+      return "unaffected";
+    case VarianceEffect::slight:
+      return "slightly inflated";
+    case VarianceEffect::moderate:
+      return "moderately inflated";
+    case VarianceEffect::severe:
+      return "severely inflated";
   }
   return "unaffected";
 }
@@ -116,7 +126,8 @@ std::string_view varianceEffectLabel(VarianceEffect effect) {
 Json summaryJson(const Config& config, const std::vector<Report>& reports,
                  const RunContext& context) {
   Json benchmarks = Json::array();
-  for (const Report& report : reports) benchmarks.push_back(benchmarkJson(report));
+  for (const Report& report : reports)
+    benchmarks.push_back(benchmarkJson(report));
   return {{"schemaVersion", jsonSchemaVersion},
           {"context",
            {{"driver", {{"name", context.driverName}, {"version", context.driverVersion}}},

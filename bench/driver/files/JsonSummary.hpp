@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 inline constexpr int jsonSchemaVersion = 1;
 
 Json summaryJson(const Config& config, const std::vector<Report>& reports,
-                           const RunContext& context);
+                 const RunContext& context);
 
 // The document as text, indented, valid UTF-8.
 std::string renderJsonSummary(const Json& summary);

@@ -15,8 +15,12 @@
 
 namespace Bench::Files {
 
-std::string_view driverName() { return "morvent benchmark driver"; }
-std::string_view driverVersion() { return MORVENT_DRIVER_VERSION; }
+std::string_view driverName() {
+  return "morvent benchmark driver";
+}
+std::string_view driverVersion() {
+  return MORVENT_DRIVER_VERSION;
+}
 
 RunContext currentRunContext() {
   RunContext context;

@@ -32,18 +32,18 @@ std::string withLineAndColumn(const std::string& message, std::string_view text)
   if (!std::regex_match(message, match, offsetAtEnd)) return message;
   const std::size_t offset = std::min<std::size_t>(std::stoull(match[2].str()), text.size());
   const std::string_view before = text.substr(0, offset);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t lineStart = before.rfind('\n');
   const std::size_t column = lineStart == std::string_view::npos ? offset + 1 : offset - lineStart;
-  return match[1].str() + " at line " + std::to_string(line) + ", column " +
-         std::to_string(column);
+  return match[1].str() + " at line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 // A rendering context that remembers the first name the template asked for and the data lacks.
 // The report data defines every documented name (false or an empty list where there is
 // nothing), so a miss is a mistake in the template, which would otherwise render as nothing.
 class CheckedContext : public kainjow::mustache::context<std::string> {
-public:
+ public:
   explicit CheckedContext(const TemplateData* data) : context(data) {}
 
   const TemplateData* get(const std::string& name) const override {
@@ -61,7 +61,7 @@ public:
 
   const std::string& fault() const { return fault_; }
 
-private:
+ private:
   mutable std::string fault_;
 };
 

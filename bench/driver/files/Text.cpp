@@ -63,12 +63,15 @@ void forEachCodePoint(std::string_view text, Emit emit) {
   while (pos < text.size()) {
     const std::size_t start = pos;
     const char32_t cp = decodeNext(text, pos);
-    const bool replaced = cp == replacementChar && text.substr(start, pos - start) != replacementUtf8;
+    const bool replaced =
+        cp == replacementChar && text.substr(start, pos - start) != replacementUtf8;
     emit(cp, replaced ? replacementUtf8 : text.substr(start, pos - start));
   }
 }
 
-bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+bool isControl(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
 
 }  // namespace
 
@@ -84,15 +87,28 @@ std::string htmlEscape(std::string_view text) {
   out.reserve(text.size() + text.size() / 8);
   forEachCodePoint(text, [&](char32_t cp, std::string_view bytes) {
     switch (cp) {
-      case '&': out += "&amp;"; return;
-      case '<': out += "&lt;"; return;
-      case '>': out += "&gt;"; return;
-      case '"': out += "&quot;"; return;
-      case '\'': out += "&#39;"; return;
+      case '&':
+        out += "&amp;";
+        return;
+      case '<':
+        out += "&lt;";
+        return;
+      case '>':
+        out += "&gt;";
+        return;
+      case '"':
+        out += "&quot;";
+        return;
+      case '\'':
+        out += "&#39;";
+        return;
       case '\t':
       case '\n':
-      case '\r': out += bytes; return;
-      default: break;
+      case '\r':
+        out += bytes;
+        return;
+      default:
+        break;
     }
     out += isControl(cp) ? replacementUtf8 : bytes;
   });
@@ -104,17 +120,28 @@ std::string xmlEscape(std::string_view text, bool keepLineBreaks) {
   out.reserve(text.size() + text.size() / 8);
   forEachCodePoint(text, [&](char32_t cp, std::string_view bytes) {
     switch (cp) {
-      case '&': out += "&amp;"; return;
-      case '<': out += "&lt;"; return;
-      case '>': out += "&gt;"; return;
-      case '"': out += "&quot;"; return;
-      case '\'': out += "&apos;"; return;
+      case '&':
+        out += "&amp;";
+        return;
+      case '<':
+        out += "&lt;";
+        return;
+      case '>':
+        out += "&gt;";
+        return;
+      case '"':
+        out += "&quot;";
+        return;
+      case '\'':
+        out += "&apos;";
+        return;
       case '\t':
       case '\n':
       case '\r':
         if (keepLineBreaks) out += bytes;
         return;
-      default: break;
+      default:
+        break;
     }
     // XML 1.0 has no way at all to carry most C0 controls or U+FFFE/U+FFFF; C1 controls it
     // allows but discourages, and no report reader wants them.
@@ -125,13 +152,8 @@ std::string xmlEscape(std::string_view text, bool keepLineBreaks) {
 }
 
 TimeUnit timeUnitFor(double magnitude) {
-  static constexpr std::array<TimeUnit, 7> units{{{"s", 1},
-                                                  {"ms", 1e3},
-                                                  {"μs", 1e6},
-                                                  {"ns", 1e9},
-                                                  {"ps", 1e12},
-                                                  {"fs", 1e15},
-                                                  {"as", 1e18}}};
+  static constexpr std::array<TimeUnit, 7> units{
+      {{"s", 1}, {"ms", 1e3}, {"μs", 1e6}, {"ns", 1e9}, {"ps", 1e12}, {"fs", 1e15}, {"as", 1e18}}};
   magnitude = std::fabs(magnitude);
   if (!std::isfinite(magnitude) || magnitude == 0) return units[0];
   for (const TimeUnit& unit : units) {
