@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/driver/Files.hpp"
@@ -18,13 +18,8 @@ namespace Bench::Files {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
-  std::string message = "cannot write \"" + path + "\": " + what;
-  if (error != 0) {
-    if (!what.empty()) message += ": ";
-    message += std::strerror(error);
-  }
-  throw FileError(message);
+[[noreturn]] void fail(const std::string& path, int error) {
+  throw FileError("cannot write \"" + path + "\": " + std::generic_category().message(error));
 }
 
 // The process's file-creation mask, read without changing it (umask() can only be read by
@@ -56,11 +51,11 @@ int writeAll(int fd, std::string_view content) {
 
 void writeInPlace(const std::string& path, std::string_view content) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) fail(path, "", errno);
+  if (fd < 0) fail(path, errno);
   const int writeError = writeAll(fd, content);
   const int closeError = ::close(fd) == 0 ? 0 : errno;
-  if (writeError != 0) fail(path, "", writeError);
-  if (closeError != 0) fail(path, "", closeError);
+  if (writeError != 0) fail(path, writeError);
+  if (closeError != 0) fail(path, closeError);
 }
 
 // The file that a write to `path` replaces: `path` itself, or the end of its chain of symbolic
@@ -80,7 +75,7 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
 
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) fail(path, "", EISDIR);
+  if (exists && S_ISDIR(existing.st_mode)) fail(path, EISDIR);
   if (exists && !S_ISREG(existing.st_mode)) {
     writeInPlace(path, content);
     return;
@@ -94,7 +89,7 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
   std::string temporary = target.substr(0, split) + "." + target.substr(split) + ".tmp-XXXXXX";
 
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) fail(path, "", errno);
+  if (fd < 0) fail(path, errno);
 
   // mkostemp creates the file readable by its owner only; give it the mode that an ordinary
   // creation would, or keep the mode of the file it replaces.
@@ -106,7 +101,7 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
-    fail(path, "", error);
+    fail(path, error);
   }
 }
 

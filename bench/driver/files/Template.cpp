@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <regex>
+#include <system_error>
 
 #include "bench/driver/Files.hpp"
 #include "bench/driver/files/Text.hpp"
@@ -71,7 +71,7 @@ TemplateSource loadTemplate(const std::string& templateName) {
   if (templateName == "default") return {"default", std::string(defaultTemplateText())};
 
   const int fd = ::open(templateName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) unreadable(templateName, std::strerror(errno));
+  if (fd < 0) unreadable(templateName, std::generic_category().message(errno));
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -80,7 +80,7 @@ TemplateSource loadTemplate(const std::string& templateName) {
     if (got < 0) {
       const int error = errno;
       ::close(fd);
-      unreadable(templateName, std::strerror(error));
+      unreadable(templateName, std::generic_category().message(error));
     }
     if (got == 0) break;
     if (text.size() + static_cast<std::size_t>(got) > maxTemplateBytes) {
