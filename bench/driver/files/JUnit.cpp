@@ -1,0 +1,117 @@
+#include "bench/driver/files/JUnit.hpp"
+
+#include <cmath>
+
+#include "bench/driver/files/JsonSummary.hpp"
+#include "bench/driver/files/Text.hpp"
+
+namespace Bench::Files {
+
+namespace {
+
+// Seconds as a plain decimal: the readers of these files parse time attributes as decimals, and
+// not all of them accept an exponent. Twelve places keep picoseconds; trailing zeros go.
+std::string junitSeconds(double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0) return "0";
+  std::string text = formatNumber("%.12f", seconds);
+  while (text.size() > 1 && text.back() == '0')
+    text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string attribute(std::string_view name, std::string_view value) {
+  std::string out = " ";
+  out += name;
+  out += "=\"";
+  out += xmlEscape(value, false);
+  out += '"';
+  return out;
+}
+
+// Pads to `width` characters, counting code points rather than bytes ("R²", "μs").
+std::string padded(std::string text, std::size_t width) {
+  std::size_t characters = 0;
+  for (char c : text)
+    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (characters < width) text.append(width - characters, ' ');
+  return text;
+}
+
+// The layout of the console's estimate lines: label, point value, and the interval.
+void appendLine(std::string& out, std::string_view label, const std::string& point,
+                const std::string& lower, const std::string& upper) {
+  out += padded(std::string(label), 20) + " " + padded(point, 10) + " (" + lower + " .. " + upper +
+         ")\n";
+}
+
+void appendTime(std::string& out, std::string_view label, const Estimate& e) {
+  appendLine(out, label, formatTime(e.point), formatTime(e.lower), formatTime(e.upper));
+}
+
+void appendNumber(std::string& out, std::string_view label, const char* format, const Estimate& e) {
+  appendLine(out, label, formatNumber(format, e.point), formatNumber(format, e.lower),
+             formatNumber(format, e.upper));
+}
+
+}  // namespace
+
+std::string estimateText(const Report& report) {
+  std::string out;
+  appendTime(out, "time", report.time);
+  appendNumber(out, "R²", "%.3f", report.timeRSquare);
+  appendTime(out, "mean", report.mean);
+  appendTime(out, "std dev", report.stdDev);
+  for (const RegressionResult& regression : report.regressions) {
+    appendNumber(out, regression.responder + ":", "%.3f", regression.rSquare);
+    for (std::size_t i = 0; i < regression.coefficients.size(); ++i) {
+      const std::string predictor =
+          i < regression.predictors.size() ? regression.predictors[i] : "?";
+      appendNumber(out, "  " + predictor, "%.3g", regression.coefficients[i]);
+    }
+  }
+  out += "confidence level " + formatNumber("%g", report.mean.confLevel) + "\n";
+  const Outliers& o = report.outliers;
+  const std::int64_t outliers = o.lowSevere + o.lowMild + o.highMild + o.highSevere;
+  out += "outliers: " + std::to_string(outliers) + " among " + std::to_string(o.samplesSeen) +
+         " samples (" + std::to_string(o.lowSevere) + " low severe, " + std::to_string(o.lowMild) +
+         " low mild, " + std::to_string(o.highMild) + " high mild, " +
+         std::to_string(o.highSevere) + " high severe)\n";
+  out += "variance introduced by outliers: " +
+         formatNumber("%.0f", std::round(report.variance.fraction * 100)) + "% (" +
+         std::string(varianceEffectLabel(report.variance.effect)) + ")\n";
+  return out;
+}
+
+std::string renderJUnit(const std::vector<Report>& reports, const RunContext& context) {
+  double total = 0;
+  for (const Report& report : reports) {
+    if (std::isfinite(report.mean.point) && report.mean.point > 0) total += report.mean.point;
+  }
+  const std::string count = std::to_string(reports.size());
+  // The schema's timestamp has no zone designator; the date is UTC.
+  std::string timestamp = context.date;
+  if (!timestamp.empty() && timestamp.back() == 'Z') timestamp.pop_back();
+
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<testsuites" + attribute("name", junitSuiteName) + attribute("tests", count) +
+         attribute("failures", "0") + attribute("errors", "0") +
+         attribute("time", junitSeconds(total)) + ">\n";
+  out += "  <testsuite" + attribute("name", junitSuiteName) + attribute("tests", count) +
+         attribute("failures", "0") + attribute("errors", "0") + attribute("skipped", "0") +
+         attribute("time", junitSeconds(total)) + attribute("timestamp", timestamp) +
+         attribute("hostname", context.host) + ">\n";
+  for (const Report& report : reports) {
+    std::string name = xmlEscape(report.name, false);
+    // A name made only of control characters would leave an empty name, which readers reject.
+    if (name.empty()) name = "benchmark " + std::to_string(report.number);
+    out += "    <testcase" + attribute("classname", junitSuiteName) + " name=\"" + name + "\"" +
+           attribute("time", junitSeconds(report.mean.point)) + ">\n";
+    out += "      <system-out>" + xmlEscape(estimateText(report), true) + "</system-out>\n";
+    out += "    </testcase>\n";
+  }
+  out += "  </testsuite>\n</testsuites>\n";
+  return out;
+}
+
+}  // namespace Bench::Files

@@ -1,0 +1,147 @@
+#include "bench/driver/files/JsonSummary.hpp"
+
+#include <cmath>
+
+namespace Bench::Files {
+
+namespace {
+
+Json optionalPath(const std::optional<std::string>& path) {
+  return path ? Json(*path) : Json(nullptr);
+}
+
+Json configJson(const Config& config) {
+  Json regressions = Json::array();
+  for (const Regression& regression : config.regressions) {
+    regressions.push_back(
+        {{"responder", regression.responder}, {"predictors", regression.predictors}});
+  }
+  return {
+      {"confidenceLevel", jsonValue(1 - config.confInterval)},
+      {"timeLimit", jsonValue(config.timeLimit)},
+      {"resamples", config.resamples},
+      {"regressions", std::move(regressions)},
+      {"rawDataFile", optionalPath(config.rawDataFile)},
+      {"reportFile", optionalPath(config.reportFile)},
+      {"csvFile", optionalPath(config.csvFile)},
+      {"jsonFile", optionalPath(config.jsonFile)},
+      {"junitFile", optionalPath(config.junitFile)},
+      {"verbosity", static_cast<int>(config.verbosity)},
+      {"template", config.templateName},
+  };
+}
+
+Json regressionJson(const RegressionResult& regression) {
+  Json coefficients = Json::array();
+  for (std::size_t i = 0; i < regression.coefficients.size(); ++i) {
+    Json coefficient = estimateJson(regression.coefficients[i]);
+    coefficient["predictor"] =
+        i < regression.predictors.size() ? Json(regression.predictors[i]) : Json(nullptr);
+    coefficients.push_back(std::move(coefficient));
+  }
+  return {{"responder", regression.responder},
+          {"predictors", regression.predictors},
+          {"coefficients", std::move(coefficients)},
+          {"intercept", estimateJson(regression.intercept)},
+          {"rSquare", estimateJson(regression.rSquare)}};
+}
+
+Json outliersJson(const Outliers& outliers) {
+  return {{"samplesSeen", outliers.samplesSeen},
+          {"lowSevere", outliers.lowSevere},
+          {"lowMild", outliers.lowMild},
+          {"highMild", outliers.highMild},
+          {"highSevere", outliers.highSevere},
+          {"fences",
+           {{"lowSevere", jsonValue(outliers.lowSevereFence)},
+            {"lowMild", jsonValue(outliers.lowMildFence)},
+            {"highMild", jsonValue(outliers.highMildFence)},
+            {"highSevere", jsonValue(outliers.highSevereFence)}}}};
+}
+
+Json benchmarkJson(const Report& report) {
+  Json regressions = Json::array();
+  for (const RegressionResult& regression : report.regressions) {
+    regressions.push_back(regressionJson(regression));
+  }
+  Json samples = Json::array();
+  for (double sample : report.samples)
+    samples.push_back(jsonValue(sample));
+  return {{"number", report.number},
+          {"name", report.name},
+          {"time", estimateJson(report.time)},
+          {"timeRSquare", estimateJson(report.timeRSquare)},
+          {"mean", estimateJson(report.mean)},
+          {"stdDev", estimateJson(report.stdDev)},
+          {"regressions", std::move(regressions)},
+          {"outliers", outliersJson(report.outliers)},
+          {"outlierVariance",
+           {{"effect", varianceEffectName(report.variance.effect)},
+            {"label", varianceEffectLabel(report.variance.effect)},
+            {"fraction", jsonValue(report.variance.fraction)}}},
+          {"samples", std::move(samples)}};
+}
+
+}  // namespace
+
+Json jsonValue(double value) {
+  return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+Json estimateJson(const Estimate& estimate) {
+  return {{"estimate", jsonValue(estimate.point)},
+          {"lowerBound", jsonValue(estimate.lower)},
+          {"upperBound", jsonValue(estimate.upper)},
+          {"confidenceLevel", jsonValue(estimate.confLevel)}};
+}
+
+std::string_view varianceEffectName(VarianceEffect effect) {
+  switch (effect) {
+    case VarianceEffect::unaffected:
+      return "unaffected";
+    case VarianceEffect::slight:
+      return "slight";
+    case VarianceEffect::moderate:
+      return "moderate";
+    case VarianceEffect::severe:
+      return "severe";
+  }
+  return "unaffected";
+}
+
+std::string_view varianceEffectLabel(VarianceEffect effect) {
+  switch (effect) {
+    case VarianceEffect::unaffected:
+      return "unaffected";
+    case VarianceEffect::slight:
+      return "slightly inflated";
+    case VarianceEffect::moderate:
+      return "moderately inflated";
+    case VarianceEffect::severe:
+      return "severely inflated";
+  }
+  return "unaffected";
+}
+
+Json summaryJson(const Config& config, const std::vector<Report>& reports,
+                 const RunContext& context) {
+  Json benchmarks = Json::array();
+  for (const Report& report : reports)
+    benchmarks.push_back(benchmarkJson(report));
+  return {{"schemaVersion", jsonSchemaVersion},
+          {"context",
+           {{"driver", {{"name", context.driverName}, {"version", context.driverVersion}}},
+            {"date", context.date},
+            {"host", context.host},
+            {"cpuCount", context.cpuCount},
+            {"config", configJson(config)}}},
+          {"benchmarks", std::move(benchmarks)}};
+}
+
+std::string renderJsonSummary(const Json& summary) {
+  // Names come from the program and paths from the command line; neither is promised to be
+  // UTF-8, so malformed bytes become U+FFFD rather than an exception or invalid output.
+  return summary.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace Bench::Files

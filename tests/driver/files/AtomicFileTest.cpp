@@ -1,0 +1,134 @@
+#include "bench/driver/files/AtomicFile.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "Support.hpp"
+#include "bench/driver/Files.hpp"
+
+namespace Bench::Files {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Testing::readFile;
+using Testing::ScratchDir;
+
+// Expects writeFileAtomically(path, content) to throw a FileError whose message names `path`
+// and says `reason`.
+void expectWriteFails(const std::string& path, const std::string& content,
+                      const std::string& reason) {
+  try {
+    writeFileAtomically(path, content);
+    ADD_FAILURE() << "writing " << path << " did not fail";
+  } catch (const FileError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("\"" + path + "\"")) << "the message names the file";
+    EXPECT_THAT(error.what(), HasSubstr(reason));
+  }
+}
+
+TEST(AtomicFile, CreatesAndReplacesWholeFilesLeavingNothingElse) {
+  ScratchDir dir;
+  const std::string path = dir.file("out.json");
+  writeFileAtomically(path, "first");
+  EXPECT_EQ(readFile(path), "first");
+  writeFileAtomically(path, "second, longer than the first");
+  EXPECT_EQ(readFile(path), "second, longer than the first");
+  writeFileAtomically(path, "");
+  EXPECT_EQ(readFile(path), "");
+  EXPECT_THAT(dir.entries(), ElementsAre("out.json"));
+}
+
+TEST(AtomicFile, GivesNewFilesTheUmaskModeAndKeepsTheModeOfReplacedOnes) {
+  ScratchDir dir;
+  const mode_t previous = ::umask(027);
+  writeFileAtomically(dir.file("new"), "x");
+  ::umask(previous);
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.file("new").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(::chmod(dir.file("new").c_str(), 0604), 0);
+  writeFileAtomically(dir.file("new"), "y");
+  ASSERT_EQ(::stat(dir.file("new").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0604u);
+}
+
+TEST(AtomicFile, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "real");
+  Testing::writeFile(dir.file("real/report.html"), "old");
+  std::filesystem::create_symlink("real/report.html", dir.path() / "link.html");
+  writeFileAtomically(dir.file("link.html"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.html"));
+  EXPECT_EQ(readFile(dir.file("real/report.html")), "new");
+  EXPECT_THAT(dir.entries(), ElementsAre("link.html", "real"));
+}
+
+TEST(AtomicFile, WritesDevicesInPlaceWithoutReplacingThem) {
+  writeFileAtomically("/dev/null", "discarded");
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(AtomicFile, ReportsPathsThatCannotBeWritten) {
+  ScratchDir dir;
+  Testing::writeFile(dir.file("plain"), "");
+  std::filesystem::create_directory(dir.path() / "sub");
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir.file("missing/out.json"), "No such file or directory"},
+      {dir.file("plain/out.json"), "Not a directory"},
+      {dir.file("sub"), "Is a directory"},
+      {"/proc/morvent-out.json", ""},  // a file system that takes no new files, even from root
+      {"/dev/full", "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    expectWriteFails(c.path, "content", c.reason);
+  }
+  EXPECT_THAT(dir.entries(), ElementsAre("plain", "sub"));
+  EXPECT_THROW(writeFileAtomically("", "x"), FileError);
+}
+
+// A file-size limit makes the kernel refuse writes past it, as a full disk does, on any file
+// system and without privileges: the failed write must keep the old file and leave no
+// temporary file behind.
+TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
+  ScratchDir dir;
+  const std::string path = dir.file("out.json");
+  Testing::writeFile(path, "previous run");
+
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string failure;
+  try {
+    writeFileAtomically(path, std::string(100000, 'x'));
+  } catch (const FileError& error) {
+    failure = error.what();
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_THAT(failure, HasSubstr("\"" + path + "\""));
+  EXPECT_THAT(failure, HasSubstr("File too large"));
+  EXPECT_EQ(readFile(path), "previous run");
+  EXPECT_THAT(dir.entries(), ElementsAre("out.json"));
+}
+
+}  // namespace
+}  // namespace Bench::Files
