@@ -85,15 +85,12 @@ std::string entry(std::string_view name, std::string_view description) {
 
 std::string usageText(std::string_view programName) {
   // The two run modes share their options; listing and the version stand alone.
+  // A "|" between alternatives stays at the end of the line of the group before it.
   std::vector<std::string> groups;
   for (const OptionSpec& spec : optionTable()) {
-    if (spec.id == OptionId::list) {
-      groups.emplace_back("[NAME...]");
-      groups.emplace_back("|");
-    }
+    if (spec.id == OptionId::list) groups.emplace_back("[NAME...] |");
     if (spec.id == OptionId::help) continue;  // help is left out of the brief usage
-    groups.push_back(concat({"[", forms(spec, "|"), "]"}));
-    if (spec.id == OptionId::list) groups.emplace_back("|");
+    groups.push_back(concat({"[", forms(spec, "|"), spec.id == OptionId::list ? "] |" : "]"}));
   }
   std::string prefix = "Usage: " + std::string(programName);
   // Each group is one unit of wrapping; the blanks inside it must not break a line.

@@ -68,9 +68,11 @@ std::string_view trimmed(std::string_view text) {
 CommandLineError invalidOption(std::string_view word) {
   std::string message = "Invalid option `" + std::string(word) + "'";
   if (findOption(word) != nullptr) return CommandLineError(message);
+  // Two edits are a near miss for a long name but turn "--lis" into "--ci"; short names allow one.
   std::vector<std::string_view> candidates;
   for (const OptionSpec& spec : options) {
-    if (editDistance(word, spec.longName) <= 2) candidates.push_back(spec.longName);
+    std::size_t allowed = spec.longName.size() >= 6 ? 2 : 1;
+    if (editDistance(word, spec.longName) <= allowed) candidates.push_back(spec.longName);
   }
   if (!candidates.empty()) {
     message += candidates.size() == 1 ? "\n\nDid you mean this?" : "\n\nDid you mean one of these?";
