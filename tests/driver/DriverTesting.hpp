@@ -60,7 +60,7 @@ inline Benchmark fakeBenchmark(std::string name, FakeClock& clock, double perIte
   benchmark.batch = [&clock, perIteration, batches](const Environment&, std::int64_t k) {
     if (batches != nullptr) batches->push_back(k);
     clock.advance(perIteration * static_cast<double>(k));
-    clock.allocated += 64 * k;
+    if (clock.statistics) clock.allocated += 64 * k;  // 64 bytes per iteration
   };
   benchmark.tearDown = [](std::int64_t, const Environment&) {};
   return benchmark;
