@@ -1,14 +1,11 @@
 #include "bench/driver/Select.hpp"
 
-#include <cctype>
 #include <functional>
 
 #include "bench/driver/Format.hpp"
 #include "bench/driver/Glob.hpp"
 
 namespace Bench::detail {
-
-namespace {}  // namespace
 
 std::vector<std::size_t> selectBenchmarks(const std::vector<Benchmark>& benchmarks, MatchKind match,
                                           const std::vector<std::string>& names) {
