@@ -1,0 +1,24 @@
+#pragma once
+
+// The CSV summary: one header record at the start of each run, then one record per analysed
+// benchmark. The file is opened for appending for each record and closed again, so it is never
+// truncated and every finished record is on disk even if the run is cut short.
+
+#include <string>
+#include <string_view>
+
+#include "bench/driver/Report.hpp"
+
+namespace Bench::detail {
+
+// The field quoted as RFC 4180 requires: enclosed in double quotes, with inner quotes doubled,
+// when it holds a comma, a double quote, a carriage return or a line feed.
+std::string csvField(std::string_view text);
+
+// Both throw FileError, naming the file, when it cannot be written. Records end with CR LF.
+void appendCsvHeader(const std::string& path);
+// Name, mean and its bounds, standard deviation and its bounds; seconds in the shortest form that
+// reads back exactly, in the C locale.
+void appendCsvRecord(const std::string& path, const Report& report);
+
+}  // namespace Bench::detail

@@ -1,0 +1,159 @@
+#include "bench/driver/Format.hpp"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
+
+namespace Bench::detail {
+
+namespace {
+
+bool namesUtf8(std::string_view codeset) {
+  std::string folded;
+  for (char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return folded == "utf8";
+}
+
+std::string toChars(double value, std::chars_format format, std::optional<int> precision) {
+  std::array<char, 400> buffer{};  // "%.0f" of the largest double needs 309 digits
+  std::to_chars_result result =
+      precision
+          ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format, *precision)
+          : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  if (result.ec != std::errc{}) return "?";  // cannot happen with this buffer size
+  return std::string(buffer.data(), result.ptr);
+}
+
+std::string scaled(double value, std::string_view unit) {
+  std::string number;
+  if (value >= 1e9) {
+    number = formatGeneral(value, 4);
+  } else if (value >= 1000) {
+    number = formatFixed(value, 0);
+  } else if (value >= 100) {
+    number = formatFixed(value, 1);
+  } else if (value >= 10) {
+    number = formatFixed(value, 2);
+  } else {
+    number = formatFixed(value, 3);
+  }
+  number += ' ';
+  number += unit;
+  return number;
+}
+
+}  // namespace
+
+Encoding detectEncoding(const EnvLookup& lookup) {
+  std::string name = "C";
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::optional<std::string> value = lookup(variable);
+    if (value && !value->empty()) {
+      name = *value;
+      break;
+    }
+  }
+  // Ask the C library for the locale's character set without touching the process's locale.
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), locale_t{})) {
+    bool utf8 = namesUtf8(nl_langinfo_l(CODESET, locale));
+    freelocale(locale);
+    return utf8 ? Encoding::utf8 : Encoding::ascii;
+  }
+  // A locale that is not installed here: believe the character set its name gives.
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return Encoding::ascii;
+  std::string_view codeset = std::string_view(name).substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return namesUtf8(codeset) ? Encoding::utf8 : Encoding::ascii;
+}
+
+EnvLookup processEnvironment() {
+  return [](const char* variable) -> std::optional<std::string> {
+    const char* value = std::getenv(variable);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+std::string formatGeneral(double value, int precision) {
+  return toChars(value, std::chars_format::general, precision);
+}
+
+std::string formatFixed(double value, int precision) {
+  return toChars(value, std::chars_format::fixed, precision);
+}
+
+std::string formatRoundTrip(double value) {
+  return toChars(value, {}, std::nullopt);
+}
+
+std::string formatTime(double seconds, Encoding encoding) {
+  if (seconds < 0) {
+    return concat({"-", formatTime(-seconds, encoding)});
+  }
+  struct Unit {
+    double size;
+    double scale;  // 1 / size, exact in binary, so that scaling adds no error of its own
+    std::string_view name;
+  };
+  const std::array<Unit, 7> units{{
+      {1, 1, "s"},
+      {1e-3, 1e3, "ms"},
+      {1e-6, 1e6, encoding == Encoding::utf8 ? "\u03bcs" : "us"},
+      {1e-9, 1e9, "ns"},
+      {1e-12, 1e12, "ps"},
+      {1e-15, 1e15, "fs"},
+      {1e-18, 1e18, "as"},
+  }};
+  for (const Unit& unit : units) {
+    if (seconds >= unit.size) return scaled(seconds * unit.scale, unit.name);
+  }
+  return formatGeneral(seconds, 6) + " s";  // "%g s": below an attosecond, zero, or NaN
+}
+
+std::string formatRSquare(double value, Encoding encoding) {
+  return formatFixed(value, 3) + (encoding == Encoding::utf8 ? " R\u00b2" : " R^2");
+}
+
+std::size_t displayWidth(std::string_view text) {
+  std::size_t width = 0;
+  for (char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;  // not a continuation byte
+  }
+  return width;
+}
+
+std::string padRight(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  std::size_t have = displayWidth(text);
+  if (have < width) padded.append(width - have, ' ');
+  return padded;
+}
+
+std::string concat(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces)
+    size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view piece : pieces)
+    text += piece;
+  return text;
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace Bench::detail

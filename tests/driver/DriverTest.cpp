@@ -1,0 +1,327 @@
+// The driver's entry end to end: command lines against fake benchmarks on a fake clock, with the
+// exit status and both streams checked together.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+
+#include "DriverTesting.hpp"
+#include "bench/driver/Options.hpp"
+
+namespace Bench {
+namespace {
+
+using ::testing::ContainsRegex;
+using testing::costUnit;
+using ::testing::EndsWith;
+using testing::fakeBenchmark;
+using testing::FakeClock;
+using testing::FakeMeter;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using testing::RunResult;
+using testing::runWith;
+using ::testing::StartsWith;
+
+const char* const sequential = "Sequential 100,000,000";
+const char* const parallel = "Parallel 100,000,000";
+const std::string noMatch =
+    "Error: none of the specified names matches a benchmark\n"
+    "Run \"morvent-bench --help\" for usage information\n";
+
+// The program's two benchmarks, in its order, with batches of known cost.
+class DriverTest : public ::testing::Test {
+ protected:
+  RunResult run(const std::vector<std::string>& args,
+                detail::Encoding encoding = detail::Encoding::utf8) {
+    return runWith(benchmarks_, args, meter_, encoding);
+  }
+  std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+      ++found;
+    }
+    return found;
+  }
+
+  FakeClock clock_;
+  FakeMeter meter_{clock_};
+  std::vector<std::int64_t> sequentialBatches_;
+  std::vector<std::int64_t> parallelBatches_;
+  std::vector<Benchmark> benchmarks_{
+      fakeBenchmark(sequential, clock_, 64 * costUnit, &sequentialBatches_),
+      fakeBenchmark(parallel, clock_, 16 * costUnit, &parallelBatches_)};
+};
+
+TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    bool runsSequential;
+    bool runsParallel;
+    std::string err;  // exactly, or the start of it for an invalid command line
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, true, true, ""},
+      {{"Seq"}, std::nullopt, true, false, ""},
+      {{"seq"}, 64, false, false, noMatch},
+      {{"Seq", "seq"}, std::nullopt, true, false, ""},
+      {{"-m", "ipattern", "seq"}, std::nullopt, true, false, ""},
+      {{"--match", "pattern", "100"}, std::nullopt, true, true, ""},
+      {{"--match", "PAT", "100"}, std::nullopt, true, true, ""},
+      {{"-m", "glob", "*,000"}, std::nullopt, true, true, ""},
+      {{"-m", "glob", "P*"}, std::nullopt, false, true, ""},
+      {{"-m", "glob", "Seq"}, 64, false, false, noMatch},
+      {{"-m", "glob", "[Seq"},
+       64,
+       false,
+       false,
+       "Error: glob pattern \"[Seq\": unterminated character class\n"
+       "Run \"morvent-bench --help\" for usage information\n"},
+      {{"-m", "glob", "P*", "[x"},
+       64,
+       false,
+       false,
+       "Error: glob pattern \"[x\": unterminated character class\n"
+       "Run \"morvent-bench --help\" for usage information\n"},
+      {{"--match", "x"}, 1, false, false, "option --match: \"x\" is not a known match type"},
+      {{"--ci", "1"}, 1, false, false, "option --ci: 1 is outside range"},
+      {{"--verbosity", "3"}, 1, false, false, "option --verbosity: 3 is outside range"},
+      {{"--resamples", "0"}, 1, false, false, "option --resamples: 0 is outside range"},
+      {{"--time-limit", "0.05"}, 1, false, false, "option --time-limit: 0.05 is outside range"},
+      {{"--lis"}, 1, false, false, "Invalid option `--lis'\n\nDid you mean this?\n    --list\n\n"},
+      {{"--list", "Seq"}, 1, false, false, "Invalid argument `Seq'\n\n"},
+      {{"-n"}, 1, false, false, "The option `-n` expects an argument.\n\n"},
+      // The words that follow a runtime section's "--" reach the driver as names.
+      {{"--", "+RTS", "-N2", "-RTS"}, 64, false, false, noMatch},
+  };
+  for (const Case& c : cases) {
+    sequentialBatches_.clear();
+    parallelBatches_.clear();
+    RunResult result = run(c.args);
+    const std::string args = ::testing::PrintToString(c.args);
+    EXPECT_EQ(result.status, c.status) << args;
+    EXPECT_EQ(!sequentialBatches_.empty(), c.runsSequential) << args;
+    EXPECT_EQ(!parallelBatches_.empty(), c.runsParallel) << args;
+    if (c.status == 1) {
+      EXPECT_THAT(result.err, StartsWith(c.err)) << args;
+      EXPECT_THAT(result.err, HasSubstr("\n\nUsage: morvent-bench [-I|--ci CI]")) << args;
+      EXPECT_THAT(result.err, EndsWith("[--version]\n")) << args;
+    } else {
+      EXPECT_EQ(result.err, c.err) << args;
+    }
+    if (c.status) {
+      EXPECT_THAT(result.out, IsEmpty()) << args;
+    } else {
+      EXPECT_EQ(count(result.out, "benchmarking "),
+                (c.runsSequential ? 1u : 0u) + (c.runsParallel ? 1u : 0u))
+          << args;
+    }
+  }
+}
+
+TEST_F(DriverTest, RunsTheSelectedBenchmarksInListOrder) {
+  RunResult result = run({"Par", "Seq"});
+  EXPECT_FALSE(result.status);
+  std::size_t first = result.out.find("benchmarking Sequential 100,000,000\n");
+  std::size_t second = result.out.find("benchmarking Parallel 100,000,000\n");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+}
+
+TEST_F(DriverTest, ListsTheNamesSortedByCharacterCode) {
+  benchmarks_.push_back(fakeBenchmark("lower case", clock_, costUnit));
+  benchmarks_.push_back(fakeBenchmark("Zeta", clock_, costUnit));
+  benchmarks_.push_back(fakeBenchmark("\u03bc-bench", clock_, costUnit));
+  for (const char* option : {"--list", "-l"}) {
+    RunResult result = run({option});
+    EXPECT_FALSE(result.status);
+    EXPECT_EQ(result.out,
+              "Parallel 100,000,000\nSequential 100,000,000\nZeta\nlower case\n\u03bc-bench\n");
+    EXPECT_THAT(result.err, IsEmpty());
+  }
+  EXPECT_TRUE(sequentialBatches_.empty());
+}
+
+TEST_F(DriverTest, PrintsHelpAndVersion) {
+  RunResult help = run({"Seq", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, detail::helpText("morvent-bench"));
+  EXPECT_THAT(help.err, IsEmpty());
+  EXPECT_TRUE(sequentialBatches_.empty());
+  EXPECT_EQ(run({"-h"}).status, 0);
+
+  RunResult version = run({"--version"});
+  EXPECT_FALSE(version.status);
+  EXPECT_EQ(version.out, versionLine() + "\n");
+  EXPECT_THAT(versionLine(), MatchesRegex("morvent benchmark driver [0-9]+\\.[0-9]+\\.[0-9]+"));
+}
+
+TEST_F(DriverTest, RunsAFixedNumberOfIterationsWithoutMeasuring) {
+  RunResult result = run({"--iters", "3", "Seq"});
+  EXPECT_FALSE(result.status);
+  EXPECT_EQ(result.out, "benchmarking Sequential 100,000,000\n");
+  EXPECT_THAT(result.err, IsEmpty());
+  EXPECT_EQ(sequentialBatches_, (std::vector<std::int64_t>{3}));
+  EXPECT_TRUE(parallelBatches_.empty());
+
+  RunResult quiet = run({"-n", "0", "-v", "0"});
+  EXPECT_THAT(quiet.out, IsEmpty());
+  EXPECT_EQ(parallelBatches_, (std::vector<std::int64_t>{0}));
+}
+
+TEST_F(DriverTest, PrintsNothingOnStandardOutputAtVerbosityZero) {
+  RunResult result = run({"-v", "0"});
+  EXPECT_FALSE(result.status);
+  EXPECT_THAT(result.out, IsEmpty());
+  EXPECT_THAT(result.err, IsEmpty());
+  EXPECT_FALSE(sequentialBatches_.empty());
+  EXPECT_FALSE(parallelBatches_.empty());
+}
+
+// A benchmark of exactly 976.5625 μs per iteration: every statistic is known exactly.
+TEST_F(DriverTest, PrintsTheAnalysisLinesOfExactMeasurements) {
+  benchmarks_ = {fakeBenchmark("exact", clock_, costUnit)};
+  const std::string expected =
+      "benchmarking exact\n"
+      "analysing with 1000 resamples\n"
+      "time                 976.6 \u03bcs   (976.6 \u03bcs .. 976.6 \u03bcs)\n"
+      "                     1.000 R\u00b2   (1.000 R\u00b2 .. 1.000 R\u00b2)\n"
+      "mean                 976.6 \u03bcs   (976.6 \u03bcs .. 976.6 \u03bcs)\n"
+      "std dev              0 s        (0 s .. 0 s)\n"
+      "cpuTime:             1.000 R\u00b2   (1.000 R\u00b2 .. 1.000 R\u00b2)\n"
+      "  iters              0.000977   (0.000977 .. 0.000977)\n"
+      "variance introduced by outliers: 0% (unaffected)\n"
+      "\n";
+  RunResult result = run({"-v", "2", "-L", "0.1", "--regress", "cpuTime:iters"});
+  EXPECT_FALSE(result.status);
+  EXPECT_EQ(result.out, expected);
+  EXPECT_THAT(result.err, IsEmpty());
+
+  RunResult normal = run({"-L", "0.1"});
+  EXPECT_EQ(normal.out,
+            "benchmarking exact\n"
+            "time                 976.6 \u03bcs   (976.6 \u03bcs .. 976.6 \u03bcs)\n"
+            "                     1.000 R\u00b2   (1.000 R\u00b2 .. 1.000 R\u00b2)\n"
+            "mean                 976.6 \u03bcs   (976.6 \u03bcs .. 976.6 \u03bcs)\n"
+            "std dev              0 s        (0 s .. 0 s)\n"
+            "\n");
+
+  RunResult ascii = run({"-L", "0.1"}, detail::Encoding::ascii);
+  EXPECT_THAT(ascii.out, HasSubstr("time                 976.6 us   (976.6 us .. 976.6 us)\n"));
+  EXPECT_THAT(ascii.out, HasSubstr("                     1.000 R^2  (1.000 R^2 .. 1.000 R^2)\n"));
+}
+
+TEST_F(DriverTest, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault) {
+  benchmarks_ = {fakeBenchmark("exact", clock_, costUnit)};
+  RunResult result = run({"--ci", "0.99", "-L", "0.1", "--regress", "cycles:iters"});
+  std::istringstream lines(result.out);
+  std::size_t estimateLines = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" .. ") == std::string::npos) continue;
+    ++estimateLines;
+    EXPECT_THAT(line, EndsWith(", ci 0.990)")) << line;
+  }
+  EXPECT_EQ(estimateLines, 6u);
+  // The default level, given or not, adds nothing.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-L", "0.1"},
+        std::vector<std::string>{"-I", "0.95", "-L", "0.1"}}) {
+    EXPECT_THAT(run(args).out, ::testing::Not(HasSubstr(", ci "))) << args.size();
+  }
+}
+
+TEST_F(DriverTest, ReportsOutliersAndTheirEffectOnTheVariance) {
+  // Every seventh batch takes three times as long per iteration.
+  int batch = 0;
+  Benchmark spiky;
+  spiky.name = "spiky";
+  spiky.batch = [&](const Environment&, std::int64_t k) {
+    double factor = ++batch % 7 == 0 ? 3.0 : 1.0;
+    clock_.advance(factor * costUnit * static_cast<double>(k));
+  };
+  benchmarks_ = {spiky};
+  RunResult verbose = run({"-v", "2", "-L", "1"});
+  EXPECT_THAT(
+      verbose.out,
+      ContainsRegex("\nfound [0-9]+ outliers among [0-9]+ samples \\([0-9.e+]+%\\)\n"
+                    "  [0-9]+ \\([0-9.e+]+%\\) high severe\n"
+                    "variance introduced by outliers: [0-9]+% \\(severely inflated\\)\n\n$"));
+  batch = 0;
+  RunResult normal = run({"-L", "1"});
+  EXPECT_THAT(normal.out, ::testing::Not(HasSubstr("outliers among")));
+  EXPECT_THAT(normal.out, HasSubstr("variance introduced by outliers: "));
+}
+
+TEST_F(DriverTest, SaysWhenMeasuringTookLongerThanTheLimit) {
+  benchmarks_ = {fakeBenchmark("slow", clock_, 0.25)};  // 1 + 2 + 3 + 4 iterations: 2.5 s
+  RunResult verbose = run({"-v", "2", "-L", "0.1"});
+  EXPECT_THAT(verbose.out, StartsWith("benchmarking slow\nmeasurement took 2.500 s\n"
+                                      "analysing with 1000 resamples\ntime "));
+  EXPECT_THAT(run({"-L", "0.1"}).out, ::testing::Not(HasSubstr("measurement took")));
+}
+
+TEST_F(DriverTest, WritesAnAnalysisErrorAndGoesOn) {
+  RunResult result = run({"-L", "0.1", "--regress", "numGcs:iters"});
+  EXPECT_FALSE(result.status);
+  EXPECT_EQ(result.err,
+            "*** Error: regression numGcs:iters: metric \"numGcs\" is not measured by this "
+            "driver\n"
+            "*** Error: regression numGcs:iters: metric \"numGcs\" is not measured by this "
+            "driver\n");
+  EXPECT_EQ(result.out,
+            "benchmarking Sequential 100,000,000\n\nbenchmarking Parallel 100,000,000\n\n");
+  RunResult quiet = run({"-v", "0", "-L", "0.1", "--regress", "allocated:iters"});
+  EXPECT_THAT(quiet.err, StartsWith("*** Error: regression allocated:iters: metric \"allocated\""));
+  EXPECT_THAT(quiet.out, IsEmpty());
+
+  clock_.statistics = true;  // "+RTS -T": the allocation counter is read
+  RunResult measured = run({"-L", "0.1", "--regress", "allocated:iters", "Seq"});
+  EXPECT_THAT(measured.err, IsEmpty());
+  EXPECT_THAT(measured.out, HasSubstr("\n  iters              64         (64 .. 64)\n"));
+}
+
+TEST_F(DriverTest, LetsAFailureOfABenchmarkPassUnchanged) {
+  benchmarks_[0].batch = [](const Environment&, std::int64_t) {
+    throw std::runtime_error("Prelude.last: empty list");
+  };
+  try {
+    run({});
+    FAIL() << "nothing thrown";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Prelude.last: empty list");
+  }
+}
+
+TEST(DefaultMainWith, MeasuresARealBenchmarkOnTheSystemClocks) {
+  Benchmark spin;
+  spin.name = "spin";
+  spin.batch = [](const Environment&, std::int64_t k) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50 * k);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  };
+  std::ostringstream out;
+  std::ostringstream err;
+  defaultMainWith(defaultConfig(), {spin}, {"-L", "0.1", "-v", "2"}, "/bin/morvent-bench", out,
+                  err);
+  EXPECT_THAT(err.str(), IsEmpty());
+  const std::string time = "-?[0-9.]+(e[-+][0-9]+)? (s|ms|\u03bcs|us|ns|ps|fs|as)";
+  EXPECT_THAT(out.str(), StartsWith("benchmarking spin\nanalysing with 1000 resamples\n"));
+  EXPECT_THAT(out.str(),
+              ContainsRegex("\ntime +" + time + " +\\(" + time + " \\.\\. " + time + "\\)\n"));
+  // About 50 μs per iteration, whatever else the machine is doing.
+  std::smatch match;
+  std::string text = out.str();
+  ASSERT_TRUE(std::regex_search(text, match, std::regex("\nmean +([0-9.]+) (\u03bcs|us)")));
+  double mean = std::stod(match[1]);
+  EXPECT_GE(mean, 49.0);
+  EXPECT_LT(mean, 500.0);
+}
+
+}  // namespace
+}  // namespace Bench
