@@ -67,8 +67,8 @@ void LiveSet::build() {
   shift_ = bitsY;
   keys_.reserve(n);
   for (const Cell& c : board) {
-    keys_.push_back(((static_cast<std::uint64_t>(c.x) - minX_) << shift_) |
-                    (static_cast<std::uint64_t>(c.y) - minY_));
+    keys_.push_back(
+        pack(static_cast<std::uint64_t>(c.x) - minX_, static_cast<std::uint64_t>(c.y) - minY_));
   }
   // A board that a step produced is sorted already. Below a few thousand keys the radix sort's
   // bucket passes cost more than comparisons do.

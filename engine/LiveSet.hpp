@@ -32,11 +32,15 @@ class LiveSet {
 
  private:
   void build();
+  // The key of the offsets (ux, uy); with a box one cell wide, x takes no bits at all.
+  std::uint64_t pack(std::uint64_t ux, std::uint64_t uy) const noexcept {
+    return (shift_ < 64 ? ux << shift_ : 0) | uy;
+  }
   bool containsKey(Cell c) {
     const std::uint64_t ux = static_cast<std::uint64_t>(c.x) - minX_;
     const std::uint64_t uy = static_cast<std::uint64_t>(c.y) - minY_;
     if (ux > rangeX_ || uy > rangeY_) return false;
-    const std::uint64_t key = (ux << shift_) | uy;
+    const std::uint64_t key = pack(ux, uy);
     while (next_ < keys_.size() && keys_[next_] < key)
       ++next_;
     return next_ < keys_.size() && keys_[next_] == key;
