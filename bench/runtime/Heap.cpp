@@ -5,16 +5,21 @@
 // posix_memalign and free; the live count uses malloc_usable_size on both sides, so sized and
 // unsized deletes subtract exactly what the new added.
 //
-// Cost: without -M and -T an allocation pays one relaxed load of the mode word. With them it
-// pays one relaxed fetch_add per counter (plus a fetch_sub when the limit refuses). Relaxed
-// order is enough: the counters order nothing else, and each read-modify-write is atomic, so no
-// update is lost between threads. Near the limit, threads that allocate at the same time may
-// see each other's additions before they are undone and both fail; that only makes the limit
-// strict, never loose.
+// Cost. Without -M and -T an allocation pays one relaxed load of the mode word.
+// -T is meant to run while benchmarks are timed, so its count must not make threads contend:
+// each thread adds to a counter of its own (a plain load and store on its own cache line), and a
+// query sums the counters. A thread's counter outlives the thread and passes to a later thread,
+// which goes on adding to it, so the sum never loses what an ended thread counted.
+// -M needs one exact live total to compare with the limit: one relaxed fetch_add on a shared
+// counter per new, one fetch_sub per delete. Relaxed order is enough, as the counter orders
+// nothing else and each read-modify-write is atomic. Near the limit, threads that allocate at
+// the same time may see each other's additions before they are undone and both fail; that only
+// makes the limit strict, never loose.
 
 #include "bench/runtime/Heap.hpp"
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -29,7 +34,7 @@ namespace {
 enum Mode : unsigned { countLive = 1u, countAllocated = 2u };
 
 // The mode and the limit are read on every allocation and written at start-up: one cache line,
-// apart from the counters that every allocation writes.
+// apart from the counters that allocations write.
 struct alignas(64) Settings {
   std::atomic<unsigned> mode{0};
   std::atomic<std::int64_t> limit{0};  // 0: none
@@ -38,10 +43,23 @@ struct alignas(64) Counter {
   std::atomic<std::int64_t> value{0};
 };
 
+// One thread's cumulative count. Only the owning thread writes `allocated`; any thread reads it.
+// `owned` hands the counter from an ended thread to a new one: the release store when the old
+// owner ends and the acquiring exchange of the new owner order the old owner's last store before
+// the new owner's first load, so no addition is lost.
+struct alignas(64) ThreadCounter {
+  std::atomic<std::int64_t> allocated{0};
+  std::atomic<bool> owned{true};
+  ThreadCounter* next = nullptr;  // fixed once the counter is in the list
+};
+
 // Constant-initialised, so they are ready for allocations made during static initialisation.
 constinit Settings settings;
 constinit Counter live;
-constinit Counter allocated;
+// Additions made when no thread counter could be had (its own allocation failed).
+constinit Counter unownedAllocated;
+// Push-only list of every thread counter; counters are never freed.
+constinit std::atomic<ThreadCounter*> threadCounters{nullptr};
 
 }  // namespace
 
@@ -65,9 +83,74 @@ std::optional<std::size_t> heapLimit() noexcept {
   return static_cast<std::size_t>(limit);
 }
 
+namespace {
+
+std::int64_t totalAllocated() noexcept {
+  std::int64_t total = unownedAllocated.value.load(std::memory_order_relaxed);
+  for (const ThreadCounter* counter = threadCounters.load(std::memory_order_acquire);
+       counter != nullptr; counter = counter->next) {
+    total += counter->allocated.load(std::memory_order_relaxed);
+  }
+  return total;
+}
+
+}  // namespace
+
 #if MORVENT_HEAP_ACCOUNTING
 
 namespace {
+
+// The library is linked into programs, never loaded later, so the initial-exec model holds and
+// spares the call that general-dynamic access would make on every allocation.
+__attribute__((tls_model("initial-exec"))) constinit thread_local ThreadCounter* ownCounter =
+    nullptr;
+pthread_key_t counterKey;
+pthread_once_t counterKeyOnce = PTHREAD_ONCE_INIT;
+
+// Runs when a thread that owns a counter ends; an allocation after it claims a counter again.
+void releaseCounter(void* counter) {
+  ownCounter = nullptr;
+  static_cast<ThreadCounter*>(counter)->owned.store(false, std::memory_order_release);
+}
+
+// A free counter from the list, or a new one (from malloc, which counts nothing).
+ThreadCounter* claimCounter() noexcept {
+  ::pthread_once(&counterKeyOnce, [] { ::pthread_key_create(&counterKey, releaseCounter); });
+  ThreadCounter* counter = threadCounters.load(std::memory_order_acquire);
+  for (; counter != nullptr; counter = counter->next) {
+    bool expected = false;
+    if (!counter->owned.load(std::memory_order_relaxed) &&
+        counter->owned.compare_exchange_strong(expected, true, std::memory_order_acquire)) {
+      break;
+    }
+  }
+  if (counter == nullptr) {
+    void* storage = nullptr;
+    if (::posix_memalign(&storage, alignof(ThreadCounter), sizeof(ThreadCounter)) != 0) {
+      return nullptr;
+    }
+    counter = new (storage) ThreadCounter;
+    counter->next = threadCounters.load(std::memory_order_relaxed);
+    while (!threadCounters.compare_exchange_weak(counter->next, counter, std::memory_order_release,
+                                                 std::memory_order_relaxed)) {
+    }
+  }
+  ::pthread_setspecific(counterKey, counter);
+  ownCounter = counter;
+  return counter;
+}
+
+inline void countAllocation(std::size_t bytes) noexcept {
+  ThreadCounter* counter = ownCounter;
+  if (counter == nullptr && (counter = claimCounter()) == nullptr) {
+    unownedAllocated.value.fetch_add(static_cast<std::int64_t>(bytes), std::memory_order_relaxed);
+    return;
+  }
+  // Only this thread writes the counter: a load and a store, no read-modify-write.
+  counter->allocated.store(
+      counter->allocated.load(std::memory_order_relaxed) + static_cast<std::int64_t>(bytes),
+      std::memory_order_relaxed);
+}
 
 // Counts a fresh block; false (and nothing counted) when the limit refuses it.
 inline bool admit(void* block, std::size_t requested) noexcept {
@@ -83,9 +166,7 @@ inline bool admit(void* block, std::size_t requested) noexcept {
       return false;
     }
   }
-  if (mode & countAllocated) {
-    allocated.value.fetch_add(static_cast<std::int64_t>(requested), std::memory_order_relaxed);
-  }
+  if (mode & countAllocated) countAllocation(requested);
   return true;
 }
 
@@ -149,7 +230,7 @@ std::optional<std::int64_t> bytesAllocated() noexcept {
       !(detail::settings.mode.load(std::memory_order_relaxed) & detail::countAllocated)) {
     return std::nullopt;
   }
-  return detail::allocated.value.load(std::memory_order_relaxed);
+  return detail::totalAllocated();
 }
 
 }  // namespace Runtime

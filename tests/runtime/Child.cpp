@@ -64,6 +64,16 @@ std::vector<std::string> environmentFor(const ChildSpec& spec) {
     if (const char* value = std::getenv(name); value != nullptr && !set)
       env.push_back(prefix + value);
   }
+  // ThreadSanitizer waits a second at exit while other threads run (and the runtime always has
+  // its interrupt thread); the children's races are still reported without that wait.
+  const auto tsan = std::find_if(env.begin(), env.end(), [](const std::string& entry) {
+    return entry.starts_with("TSAN_OPTIONS=");
+  });
+  if (tsan == env.end()) {
+    env.push_back("TSAN_OPTIONS=atexit_sleep_ms=0");
+  } else {
+    *tsan += ":atexit_sleep_ms=0";
+  }
   return env;
 }
 

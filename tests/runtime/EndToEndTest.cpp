@@ -223,7 +223,9 @@ TEST(RuntimeEndToEnd, StackLimitIsEnforcedAndReported) {
         .err = "probe: Stack space overflow: current size 262144 bytes.\n" + hint}},
       {"a tiny -K gets the smallest stack",
        probe({"recurse", "+RTS", "-K1k"}),
-       {.status = 2, .err = "probe: Stack space overflow: current size 65536 bytes.\n" + hint}},
+       // (a sanitizer may warn that this is too small for it)
+       {.status = 2,
+        .errHas = {"probe: Stack space overflow: current size 65536 bytes.\n" + hint}}},
       {"sizes round up to whole pages",
        probe({"recurse", "+RTS", "-K100001"}),
        {.status = 2, .errHas = {"current size 102400 bytes."}}},
@@ -279,7 +281,7 @@ TEST(RuntimeEndToEnd, HeapLimitAndStatistics) {
        true},
       {"a failing allocation without a limit",
        probe({"huge", "1152921504606846976"}, allocatorMayFail()),
-       {.status = 251, .out = "", .err = "probe: Out of memory\n\n"},
+       {.status = 251, .out = "", .errHas = {"probe: Out of memory\n\n"}},  // after any warning
        true},
       {"-T counts allocations", probe({"stats", "+RTS", "-T"}), {.out = "stats grew\n"}, true},
       {"no statistics without -T", probe({"stats"}), {.out = "stats=none\n"}},

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,15 @@ namespace {
 
 Runtime::Options started;
 char* volatile sink = nullptr;
+volatile char* volatile frameSink = nullptr;
 volatile int keepGoing = 1;
 
-// Each frame holds a kibibyte the compiler cannot drop, and the call is no tail call.
+// Each frame holds a kibibyte the compiler cannot drop (its address escapes), and the call is no
+// tail call.
 __attribute__((noinline)) int descend(long kibibytes) {
   volatile char frame[1024];
   frame[0] = static_cast<char>(kibibytes);
+  frameSink = frame;
   if (kibibytes == 0 || !keepGoing) return frame[0];
   return descend(kibibytes - 1) + frame[0];
 }
@@ -86,7 +90,9 @@ void waitForInterrupt() {
   for (int i = 0; i < 1000; ++i)
     std::cout << std::string(99, 'y') << '\n';
   std::cout << "tail without line end";
-  std::cerr << "ready" << std::endl;
+  // Not through std::cerr: it is tied to std::cout and would flush the tail now.
+  const char ready[] = "ready\n";
+  if (::write(STDERR_FILENO, ready, sizeof ready - 1) < 0) std::abort();
   for (;;)
     std::this_thread::sleep_for(std::chrono::seconds(1));
 }
