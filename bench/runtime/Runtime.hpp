@@ -5,6 +5,18 @@
 // allocation statistics, the interrupt signal, and the top-level handler that turns the way the
 // main action ends into the process's exit status. bench/runtime/README.md describes the options
 // and the exit statuses for users.
+//
+// A program's main hands everything over:
+//
+//   int main(int argc, char** argv) {
+//     Runtime::run(argc, argv, Runtime::StartupConfig{},
+//                  [](const Runtime::Options& options) { /* start workers: options.threads */ },
+//                  [](const std::vector<std::string>& args, const std::string& name) {
+//                    /* the program; it may throw Bench::ExitRequest(status) */
+//                  });
+//   }
+//
+// The program writes through std::cout and std::cerr and leaves them synchronised with stdio.
 
 #include <cstddef>
 #include <cstdint>
