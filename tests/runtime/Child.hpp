@@ -1,0 +1,40 @@
+#pragma once
+
+// Runs a program as a child process with a chosen environment and standard streams, and
+// collects what it writes and how it ends.
+
+#include <string>
+#include <vector>
+
+namespace RuntimeTest {
+
+enum class Sink {
+  pipe,        // collected
+  closedPipe,  // a pipe whose read end is closed before the child starts
+  devFull,     // /dev/full: every write fails with ENOSPC
+  closed,      // no file descriptor at all
+};
+
+struct ChildSpec {
+  std::string path;               // the program to run
+  std::string argv0;              // what it is started under
+  std::vector<std::string> args;  // the words after argv0
+  std::vector<std::string> env;   // NAME=value; the sanitizers' option variables pass through
+  Sink out = Sink::pipe;
+  Sink err = Sink::pipe;
+  std::string interruptWhenErrHas;  // send SIGINT once stderr holds this text
+};
+
+struct ChildResult {
+  bool exited = false;  // else ended by a signal
+  int status = -1;      // exit status, or the signal number
+  std::string out;
+  std::string err;
+};
+
+// Fails the current test (and kills the child) when it does not end within a minute.
+ChildResult runChild(const ChildSpec& spec);
+
+std::string describe(const ChildResult& result);
+
+}  // namespace RuntimeTest
