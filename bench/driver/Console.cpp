@@ -8,20 +8,6 @@ namespace Bench::detail {
 
 namespace {
 
-const char* effectName(VarianceEffect effect) {
-  switch (effect) {
-    case VarianceEffect::unaffected:
-      return "unaffected";
-    case VarianceEffect::slight:
-      return "slightly inflated";
-    case VarianceEffect::moderate:
-      return "moderately inflated";
-    case VarianceEffect::severe:
-      return "severely inflated";
-  }
-  return "";
-}
-
 std::string percentOf(std::int64_t part, std::int64_t whole) {
   return formatGeneral(100.0 * static_cast<double>(part) / static_cast<double>(whole), 1);
 }
@@ -100,7 +86,7 @@ void printOutliers(std::ostream& out, const Report& report, Verbosity verbosity)
       (verbosity == Verbosity::normal &&
        (effect == VarianceEffect::moderate || effect == VarianceEffect::severe))) {
     out << "variance introduced by outliers: " << std::lround(report.variance.fraction * 100)
-        << "% (" << effectName(effect) << ")\n";
+        << "% (" << varianceEffectLabel(effect) << ")\n";
   }
 }
 

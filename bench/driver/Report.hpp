@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/driver/Driver.hpp"
@@ -16,9 +17,9 @@ namespace Bench {
 // empty, never invented.
 struct Measured {
   std::int64_t iters = 0;
-  double time = 0;     // wall-clock seconds, monotonic clock
-  double cpuTime = 0;  // CPU seconds of the process
-  std::optional<std::int64_t> cycles;  // time-stamp counter ticks
+  double time = 0;                        // wall-clock seconds, monotonic clock
+  double cpuTime = 0;                     // CPU seconds of the process
+  std::optional<std::int64_t> cycles;     // time-stamp counter ticks
   std::optional<std::int64_t> allocated;  // bytes, with runtime statistics on
   std::optional<std::int64_t> numGcs;
   std::optional<std::int64_t> bytesCopied;
@@ -51,13 +52,28 @@ struct Outliers {
   std::int64_t lowMild = 0;
   std::int64_t highMild = 0;
   std::int64_t highSevere = 0;
-  double lowSevereFence = 0;  // q1 - 3 iqr
-  double lowMildFence = 0;    // q1 - 1.5 iqr
-  double highMildFence = 0;   // q3 + 1.5 iqr
-  double highSevereFence = 0; // q3 + 3 iqr
+  double lowSevereFence = 0;   // q1 - 3 iqr
+  double lowMildFence = 0;     // q1 - 1.5 iqr
+  double highMildFence = 0;    // q3 + 1.5 iqr
+  double highSevereFence = 0;  // q3 + 3 iqr
 };
 
 enum class VarianceEffect { unaffected, slight, moderate, severe };
+
+// How the console and the summaries name an effect.
+constexpr std::string_view varianceEffectLabel(VarianceEffect effect) noexcept {
+  switch (effect) {
+    case VarianceEffect::unaffected:
+      return "unaffected";
+    case VarianceEffect::slight:
+      return "slightly inflated";
+    case VarianceEffect::moderate:
+      return "moderately inflated";
+    case VarianceEffect::severe:
+      return "severely inflated";
+  }
+  return "unaffected";
+}
 
 struct OutlierVariance {
   VarianceEffect effect = VarianceEffect::unaffected;

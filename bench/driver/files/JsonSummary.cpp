@@ -109,20 +109,6 @@ std::string_view varianceEffectName(VarianceEffect effect) {
   return "unaffected";
 }
 
-std::string_view varianceEffectLabel(VarianceEffect effect) {
-  switch (effect) {
-    case VarianceEffect::unaffected:
-      return "unaffected";
-    case VarianceEffect::slight:
-      return "slightly inflated";
-    case VarianceEffect::moderate:
-      return "moderately inflated";
-    case VarianceEffect::severe:
-      return "severely inflated";
-  }
-  return "unaffected";
-}
-
 Json summaryJson(const Config& config, const std::vector<Report>& reports,
                  const RunContext& context) {
   Json benchmarks = Json::array();

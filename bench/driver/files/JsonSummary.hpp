@@ -29,7 +29,6 @@ std::string renderJsonSummary(const Json& summary);
 // The JSON form of the pieces, shared with the raw data and the report's template data.
 Json jsonValue(double value);  // null when not finite
 Json estimateJson(const Estimate& estimate);
-std::string_view varianceEffectName(VarianceEffect effect);   // "unaffected" ... "severe"
-std::string_view varianceEffectLabel(VarianceEffect effect);  // "slightly inflated" ...
+std::string_view varianceEffectName(VarianceEffect effect);  // "unaffected" ... "severe"
 
 }  // namespace Bench::Files
