@@ -309,7 +309,7 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
     ++totals.reads;
     if (hints::read(*m.slot) != m.work(m.input)) ++totals.wrong;
   };
-  for (int b = 0; b < 600; ++b) {
+  for (int b = 0; b < 1500; ++b) {
     Batch batch;
     made.clear();
     // Now and then a batch larger than a block and than the pool.
