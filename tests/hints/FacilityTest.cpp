@@ -276,16 +276,20 @@ TEST_F(HintFacility, CountersKeepTheTotalsOfExitedThreads) {
   EXPECT_EQ(hints::testing::counters().offers, 0u);
 }
 
-// Many short batches on several offering threads, workers busy, some hints never read (so their
-// slots are reused while still pending) and works that take a while (so workers are often
-// mid-run when the owner comes back): every value read must be the work of its own input.
+// Many short batches on several offering threads, some hints never read (so their slots are
+// reused while still pending) and works that take a while (so hints are often mid-run when the
+// owner comes back): every value read must be the work of its own input. The facility's workers
+// visit pools at a gentle pace, so the test adds thieves of its own that steal from every pool
+// as fast as they can and run what they take as a worker does.
 struct StressCase {
   int threads;
   int offeringThreads;
+  int fastThieves;
 };
 
 void PrintTo(const StressCase& c, std::ostream* os) {
-  *os << c.threads << " threads, " << c.offeringThreads << " offering";
+  *os << c.threads << " threads, " << c.offeringThreads << " offering, " << c.fastThieves
+      << " fast thieves";
 }
 
 class HintStress : public HintFacility, public ::testing::WithParamInterface<StressCase> {};
@@ -334,9 +338,30 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
   }
 }
 
+// Steals from every pool until told to stop; returns how many values it computed.
+std::uint64_t stealFast(const std::atomic<bool>& stop) {
+  namespace detail = hints::detail;
+  std::uint64_t runs = 0;
+  while (!stop.load(std::memory_order_acquire)) {
+    for (int i = 0; i < detail::poolCount(); ++i) {
+      Slot* slot = nullptr;
+      if (detail::poolAt(i)->deque.steal(slot) == detail::Steal::taken) {
+        runs += detail::runHint(*slot);
+      }
+    }
+  }
+  return runs;
+}
+
 TEST_P(HintStress, StaleHintsNeverCorruptANewerBatch) {
   const StressCase& c = GetParam();
   start(c.threads);
+  std::atomic<bool> stop{false};
+  std::vector<std::uint64_t> thiefRuns(static_cast<std::size_t>(c.fastThieves));
+  std::vector<std::thread> thieves;
+  for (int t = 0; t < c.fastThieves; ++t) {
+    thieves.emplace_back([&stop, &runs = thiefRuns[t]] { runs = stealFast(stop); });
+  }
   std::vector<OffererTotals> totals(static_cast<std::size_t>(c.offeringThreads));
   std::vector<std::thread> offerers;
   for (int t = 0; t < c.offeringThreads; ++t) {
@@ -344,6 +369,12 @@ TEST_P(HintStress, StaleHintsNeverCorruptANewerBatch) {
   }
   for (std::thread& t : offerers)
     t.join();
+  stop.store(true, std::memory_order_release);
+  for (std::thread& t : thieves)
+    t.join();
+  std::uint64_t fastRuns = 0;
+  for (std::uint64_t r : thiefRuns)
+    fastRuns += r;
 
   OffererTotals sum;
   for (const OffererTotals& t : totals) {
@@ -356,15 +387,20 @@ TEST_P(HintStress, StaleHintsNeverCorruptANewerBatch) {
   EXPECT_EQ(n.offers, sum.offers);
   EXPECT_LE(n.drops, n.offers);
   EXPECT_LE(n.readerRuns, sum.reads) << "a read computes at most once";
-  EXPECT_GE(n.readerRuns + n.workerRuns, sum.reads) << "every value read was computed";
+  EXPECT_GE(n.readerRuns + n.workerRuns + fastRuns, sum.reads) << "every value read was computed";
   EXPECT_GT(n.workerRuns, 0u) << "the workers took part";
+  if (c.fastThieves > 0) {
+    EXPECT_GT(fastRuns, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, HintStress,
-                         ::testing::Values(StressCase{8, 1}, StressCase{8, 4}, StressCase{15, 3}),
+                         ::testing::Values(StressCase{8, 1, 3}, StressCase{8, 4, 4},
+                                           StressCase{15, 3, 0}),
                          [](const auto& info) {
                            return std::to_string(info.param.threads) + "threads" +
-                                  std::to_string(info.param.offeringThreads) + "offerers";
+                                  std::to_string(info.param.offeringThreads) + "offerers" +
+                                  std::to_string(info.param.fastThieves) + "fastThieves";
                          });
 
 }  // namespace
