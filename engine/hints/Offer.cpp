@@ -6,6 +6,9 @@ namespace Lib::hints {
 
 namespace {
 
+// Offers dropped without a look after a push found the pool full. The paced thieves free a few
+// cells per visit while the owner offers thousands, so looking sooner would mostly find it full
+// again, at the price of a shared cache line each time.
 constexpr std::uint32_t kDropsWhenFull = 1024;
 
 // A thread's first offer: its record and pool, and the workers if nobody has started them.
@@ -41,9 +44,9 @@ void offer(Slot* slot) noexcept {
     return;
   }
   if (!record->pool->deque.push(slot)) [[unlikely]] {
-    // Full, and the push has just read the shared top (a cache line that every thief writes).
+    // Full, and the push has just read the shared top (a cache line that thieves write).
     // Pushing into a full pool again at once would pay for that line on every offer; drop the
-    // next few without looking, while the thieves make room.
+    // next ones without looking, while the thieves make room.
     record->dropsAhead = kDropsWhenFull;
     record->drops.add();
     return;
@@ -67,6 +70,7 @@ namespace detail {
 std::size_t drainOwnPool() noexcept {
   ThreadRecord* record = tlsRecord;
   if (record == nullptr || record->pool == nullptr) return 0;
+  record->dropsAhead = 0;
   std::size_t n = 0;
   for (Slot* slot = nullptr; record->pool->deque.take(slot);)
     ++n;

@@ -257,6 +257,30 @@ TEST_F(HintFacility, ABatchRecyclesTheSlotsOfThePreviousOneExceptThoseBeingCompu
   EXPECT_EQ(batch.make(mix, {0, 0}), first[1]);
 }
 
+// A push that finds the pool full starts a window of offers dropped without a look; after it
+// offers go to the pool again as soon as thieves have made room.
+TEST_F(HintFacility, AFullPoolDropsAWindowOfOffersThenTakesHintsAgain) {
+  start(1);
+  constexpr std::uint64_t kCapacity = hints::detail::kPoolCapacity;
+  constexpr std::uint64_t kWindow = 1024;
+  Batch batch;
+  Slot* slot = batch.make(mix, {1, 1});
+  for (std::uint64_t i = 0; i < kCapacity + 1 + kWindow; ++i)
+    hints::offer(slot);
+  EXPECT_EQ(hints::testing::counters().drops, 1 + kWindow);
+  hints::detail::Pool& pool = *hints::detail::currentRecord().pool;
+  for (int i = 0; i < 10; ++i) {
+    Slot* taken = nullptr;
+    ASSERT_EQ(pool.deque.steal(taken), hints::detail::Steal::taken);
+  }
+  for (int i = 0; i < 10; ++i)
+    hints::offer(slot);
+  EXPECT_EQ(hints::testing::counters().drops, 1 + kWindow) << "room again: these were pushed";
+  hints::offer(slot);
+  EXPECT_EQ(hints::testing::counters().drops, 2 + kWindow);
+  hints::read(*slot);
+}
+
 TEST_F(HintFacility, CountersKeepTheTotalsOfExitedThreads) {
   start(1);
   auto offerAndRead = [](int hintsToOffer) {
