@@ -11,6 +11,9 @@
 // Where this departs from the paper:
 // - push reads the shared top only when an owner-side copy of it says the deque is full. The copy
 //   never runs ahead of the real top, so it can only make the deque look fuller than it is.
+// - the buffer has twice as many cells as the deque holds items. A push into a deque that was
+//   just full then writes a cell half the buffer away from the one a thief has just read, not
+//   that very cell, so the owner and the thieves do not pass one cache line to and fro.
 // - every store of bottom is a release store, where the paper has relaxed stores after a fence.
 //   The paper's proof uses the C11 rule that later stores of the same thread continue a release
 //   sequence; C++20 dropped that rule. On x86-64 a release store is the same plain move.
@@ -40,25 +43,27 @@ class Deque {
   static_assert(std::atomic<T>::is_always_lock_free, "elements must be lock-free atomics");
 
  public:
-  // `capacity` must be a power of two, at least 2.
+  // `capacity`, the most items the deque holds, must be a power of two, at least 2.
   explicit Deque(std::size_t capacity)
-      : mask_(static_cast<std::int64_t>(capacity) - 1), items_(makeItems(capacity)) {}
+      : capacity_(static_cast<std::int64_t>(capacity)),
+        mask_(2 * static_cast<std::int64_t>(capacity) - 1),
+        items_(makeItems(capacity)) {}
 
   Deque(const Deque&) = delete;
   Deque& operator=(const Deque&) = delete;
 
-  std::size_t capacity() const noexcept { return static_cast<std::size_t>(mask_) + 1; }
+  std::size_t capacity() const noexcept { return static_cast<std::size_t>(capacity_); }
 
   // Owner only. False when the deque is full; the item is then not stored.
   bool push(T item) noexcept {
     // Relaxed: only the owner writes bottom.
     const std::int64_t b = bottom_.load(std::memory_order_relaxed);
-    if (b - topCache_ > mask_) {
+    if (b - topCache_ >= capacity_) {
       // Acquire: every change of top is a CAS with release (seq_cst), and later CASes continue
       // its release sequence, so reading top here orders after each thief's read of the element
       // it took, before we overwrite that element's cell below.
       topCache_ = top_.load(std::memory_order_acquire);
-      if (b - topCache_ > mask_) return false;
+      if (b - topCache_ >= capacity_) return false;
     }
     // Relaxed: published by the release store of bottom; a thief reads the cell only after an
     // acquire load of bottom that sees b + 1 or later.
@@ -137,12 +142,18 @@ class Deque {
     return top_.load(std::memory_order_relaxed) >= bottom_.load(std::memory_order_relaxed);
   }
 
+  // Any thread: how many pushes the deque has had, as of a moment ago. Relaxed: only a hint
+  // that lets a thief see whether anything was pushed since it last looked.
+  std::int64_t pushCount() const noexcept {
+    return bottom_.load(std::memory_order_relaxed);
+  }
+
  private:
   static std::unique_ptr<std::atomic<T>[]> makeItems(std::size_t capacity) {
     if (capacity < 2 || (capacity & (capacity - 1)) != 0) {
       throw std::invalid_argument("work-stealing deque: capacity must be a power of two >= 2");
     }
-    return std::make_unique<std::atomic<T>[]>(capacity);
+    return std::make_unique<std::atomic<T>[]>(2 * capacity);
   }
 
   // Thieves write top; keep it off the owner's line.
@@ -151,7 +162,8 @@ class Deque {
   // and the fixed shape of the buffer.
   alignas(64) std::atomic<std::int64_t> bottom_{0};
   std::int64_t topCache_ = 0;  // owner only: a value top had at some time, never ahead of it
-  const std::int64_t mask_;
+  const std::int64_t capacity_;
+  const std::int64_t mask_;  // of the cell index: 2 * capacity_ cells
   const std::unique_ptr<std::atomic<T>[]> items_;
 };
 

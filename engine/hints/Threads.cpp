@@ -1,5 +1,6 @@
 #include "engine/hints/Threads.hpp"
 
+#include <memory>
 #include <mutex>
 
 namespace Lib::hints::detail {

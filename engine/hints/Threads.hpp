@@ -20,7 +20,23 @@ namespace Lib::hints::detail {
 inline constexpr std::size_t kPoolCapacity = 4096;
 inline constexpr int kMaxPools = 1024;
 
-using Pool = Deque<Slot*>;
+// A thread's pool: the deque its offers go to, and the thieves' side of it.
+//
+// Every core that steals pulls the owner's cache lines (bottom, the cells near it, the slots)
+// away from the owner, at a few hundred nanoseconds a line, while a hint's work is a few
+// nanoseconds. So thieves visit a pool one at a time and at a bounded rate, and wait for their
+// turn on a line of their own that the owner never writes. The deque itself is safe with any
+// number of thieves; none of this is needed for correctness.
+struct Pool {
+  explicit Pool(std::size_t capacity) : deque(capacity) {}
+
+  Deque<Slot*> deque;
+  alignas(64) std::atomic<bool> thief{false};  // a worker is visiting
+  std::atomic<std::int64_t> nextVisit{0};      // steady-clock nanoseconds
+  // The deque's push count when a visit last found nothing to compute (only stale entries, or
+  // none): until the owner pushes again the pool gives a worker no reason to stay awake.
+  std::atomic<std::int64_t> idleAt{-1};
+};
 
 // A counter that only its own thread writes: a relaxed load and store, no locked instruction.
 // The summing reader loads it relaxed and may see a value a little behind.
@@ -38,6 +54,8 @@ class OwnCounter {
 struct alignas(64) ThreadRecord {
   OwnCounter offers, drops, workerRuns, readerRuns;
   Pool* pool = nullptr;  // set at the first offer; stays with the record for its next thread
+  // Offers still to drop without touching the pool, after a push found it full (owner only).
+  std::uint32_t dropsAhead = 0;
   Arena arena;
   ThreadRecord* nextAll = nullptr;   // every record ever made, for summing the counters
   ThreadRecord* nextFree = nullptr;  // records of exited threads

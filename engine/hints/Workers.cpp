@@ -4,11 +4,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -23,39 +23,37 @@ namespace Lib::hints {
 
 namespace detail {
 
-constinit SleeperCount gSleepers;
+constinit WakeWanted gWakeWanted;
 
 namespace {
 
 constexpr int kDefaultThreads = 4;
 constexpr int kMaxThreads = 512;
-// How long an idle worker keeps looking before it sleeps.
-constexpr std::chrono::microseconds kSpin{50};
-// A sleeper looks again after this long even if nobody woke it. Wake-ups are by design allowed
-// to be lost (see `offer`); this bounds what a lost one can cost, at a handful of wake-ups per
-// second per idle worker.
-constexpr long kSleepNanoseconds = 100'000'000;
 
-// Bumped by every wake, so a worker that read it before announcing its sleep cannot miss a wake
-// that comes after: the kernel refuses to sleep once the word has changed.
-struct alignas(64) FutexWord {
-  std::atomic<std::uint32_t> value{0};
-};
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+// The pace of the thieves. Moving one cache line between two cores costs a few hundred
+// nanoseconds on the machines this runs on, and a hint's work a few nanoseconds, so every hint a
+// worker computes costs the owner more (the reader then misses on the slot) than it saves.
+// Workers therefore visit each pool at most once per interval and take a few entries per visit:
+// they still take hints, but the offering thread barely notices them. Stale entries count too:
+// looking at a slot's tag pulls its line away from the owner, who will soon reuse the slot.
+constexpr std::int64_t kVisitIntervalNs = 10'000;
+constexpr int kTakenPerVisit = 4;
+// How long a worker that ran nothing keeps looking before it sleeps: a little over two visit
+// intervals, so that while hints flow about one worker stays awake.
+constexpr std::int64_t kSpinNs = 25'000;
+// A sleeper looks again after this long even if nobody woke it: a backstop only. A wake-up lost
+// by design (see `offer`) is made good by the next offer, and a hint nobody takes is computed by
+// its reader. Each timed wake costs tens of microseconds of CPU, so it is kept rare.
+constexpr long kSleepNanoseconds = 999'000'000;
 
-constinit FutexWord gFutex;
 constinit std::atomic<bool> gStop{false};     // the running workers are to return
 constinit std::atomic<bool> gStarted{false};  // workers were started once (or the process exits)
 constinit std::atomic<int> gThreadCount{kDefaultThreads};
 
-long futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, const timespec* timeout) {
-  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected,
-                 timeout, nullptr, 0);
-}
-
-void futexWake(std::atomic<std::uint32_t>& word, int count) {
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
-          nullptr, 0);
+std::int64_t nowNs() noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 inline void cpuRelax() noexcept {
@@ -64,17 +62,62 @@ inline void cpuRelax() noexcept {
 #endif
 }
 
-// Takes one wake token if any is left. Seq_cst, like every operation on the sleep path: see
-// `sleepOnce`.
-bool takeToken() noexcept {
-  std::uint32_t n = gSleepers.value.load(std::memory_order_seq_cst);
-  while (n != 0) {
-    if (gSleepers.value.compare_exchange_weak(n, n - 1, std::memory_order_seq_cst,
-                                              std::memory_order_seq_cst)) {
-      return true;
-    }
+// One per worker: the futex word it sleeps on and its place on the sleepers' list. Never freed
+// (a waker may still touch it after the worker is gone: harmless, nobody waits on it).
+struct Sleeper {
+  std::atomic<std::uint32_t> word{0};
+  Sleeper* next = nullptr;  // guarded by SleepState::mutex
+  bool listed = false;      // guarded by SleepState::mutex
+};
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+
+long futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, const timespec* timeout) {
+  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected,
+                 timeout, nullptr, 0);
+}
+
+void futexWake(std::atomic<std::uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr,
+          nullptr, 0);
+}
+
+// Who sleeps, and how many workers are awake. Workers take the mutex to fall asleep and to
+// leave a sleep on their own; an offer only try_locks it, so an offer never waits.
+//
+// A waker unlists a sleeper and counts it awake before waking it, so the count is exact and at
+// most one wake is in flight while no worker is awake. A sleeper reads its word under the mutex
+// when it lists itself; a waker changes the word under the mutex when it unlists it; so the
+// kernel either sees the changed word and does not sleep, or the wake finds the sleeper queued.
+struct SleepState {
+  std::mutex mutex;
+  Sleeper* listed = nullptr;
+  int awake = 0;
+
+  void publish() noexcept {
+    // Relaxed: the flag is a hint for offers; the mutex orders everything else.
+    gWakeWanted.value.store(awake == 0 && listed != nullptr ? 1 : 0, std::memory_order_relaxed);
   }
-  return false;
+  void list(Sleeper& s) noexcept {
+    s.next = listed;
+    listed = &s;
+    s.listed = true;
+  }
+  void unlist(Sleeper& s) noexcept {
+    for (Sleeper** p = &listed; *p != nullptr; p = &(*p)->next) {
+      if (*p == &s) {
+        *p = s.next;
+        break;
+      }
+    }
+    s.next = nullptr;
+    s.listed = false;
+  }
+};
+
+SleepState& sleepState() {
+  static SleepState* const instance = new SleepState;
+  return *instance;
 }
 
 bool workersMayTake() noexcept {
@@ -85,110 +128,143 @@ bool workersMayTake() noexcept {
 // offer's push, so a hint offered after `setMode(workersIdle)` is seen with that mode and left
 // to its reader (dropped here, which the protocol allows).
 void runTaken(ThreadRecord& self, Slot* slot) noexcept {
-  if (!workersMayTake()) return;
-  if (runHint(*slot)) self.workerRuns.add();
+  if (workersMayTake() && runHint(*slot)) self.workerRuns.add();
 }
 
 struct Scanner {
-  int next;  // the pool the next scan starts at: the last one that gave something
+  int next;  // the pool the next scan starts at: round-robin
 };
 
+// Whether a pool may hold something to compute: not empty, and pushed to since a visit last
+// found nothing to compute in it.
+bool mayHaveWork(const Pool& pool) noexcept {
+  return !pool.deque.looksEmpty() &&
+         pool.idleAt.load(std::memory_order_relaxed) != pool.deque.pushCount();
+}
+
 // One look for work: the worker's own pool (it has one only if its record came from a thread
-// that offered), then every other pool round-robin from where the last steal succeeded.
-bool findAndRun(ThreadRecord& self, Scanner& scanner) noexcept {
+// that offered), then the other pools in turn, visiting the first whose turn has come. True when
+// it computed something.
+bool visitPools(ThreadRecord& self, Scanner& scanner) noexcept {
   if (!workersMayTake()) return false;
   Slot* slot = nullptr;
-  if (self.pool != nullptr && self.pool->take(slot)) {
-    runTaken(self, slot);
-    return true;
+  const std::uint64_t runsBefore = self.workerRuns.get();
+  if (self.pool != nullptr) {
+    for (int taken = 0; taken < kTakenPerVisit && self.pool->deque.take(slot); ++taken) {
+      runTaken(self, slot);
+    }
+    if (self.workerRuns.get() != runsBefore) return true;
   }
   const int n = poolCount();
   if (n == 0) return false;
   if (scanner.next >= n) scanner.next = 0;
+  const std::int64_t now = nowNs();
   for (int k = 0; k < n; ++k) {
     int i = scanner.next + k;
     if (i >= n) i -= n;
     Pool* pool = poolAt(i);
-    if (pool == self.pool || pool->looksEmpty()) continue;
-    for (;;) {
-      const Steal result = pool->steal(slot);
-      if (result == Steal::taken) {
-        scanner.next = i;
-        runTaken(self, slot);
-        return true;
-      }
+    if (pool == self.pool) continue;
+    // Relaxed loads of the thieves' line only, never of the owner's: waiting for a turn costs
+    // the owner nothing.
+    if (now < pool->nextVisit.load(std::memory_order_relaxed)) continue;
+    // Acquire/release on the flag: the next visitor sees the pace set by the last one.
+    if (pool->thief.load(std::memory_order_relaxed) ||
+        pool->thief.exchange(true, std::memory_order_acquire)) {
+      continue;
+    }
+    const std::int64_t pushes = pool->deque.pushCount();
+    for (int stolen = 0; stolen < kTakenPerVisit;) {
+      const Steal result = pool->deque.steal(slot);
       if (result == Steal::empty) break;
-      // Lost to another thief: the pool may hold more, try it again.
+      if (result == Steal::taken) {
+        ++stolen;
+        runTaken(self, slot);
+      }
+      // Lost: the owner took the last item; look again.
+    }
+    const bool computed = self.workerRuns.get() != runsBefore;
+    if (!computed) pool->idleAt.store(pushes, std::memory_order_relaxed);
+    pool->nextVisit.store(nowNs() + kVisitIntervalNs, std::memory_order_relaxed);
+    pool->thief.store(false, std::memory_order_release);
+    if (computed) {
+      scanner.next = i + 1;
+      return true;
     }
   }
   return false;
 }
 
-// Whether any pool has something a worker would take; the re-check after announcing a sleep.
+// Whether any pool may have something to compute: the look of the last worker to fall asleep.
 bool anyWork() noexcept {
   if (!workersMayTake()) return false;
   const int n = poolCount();
   for (int i = 0; i < n; ++i) {
-    if (!poolAt(i)->looksEmpty()) return true;
+    if (mayHaveWork(*poolAt(i))) return true;
   }
   return false;
 }
 
-bool spinForWork(ThreadRecord& self, Scanner& scanner) noexcept {
-  const auto deadline = std::chrono::steady_clock::now() + kSpin;
-  do {
-    for (int i = 0; i < 32; ++i)
-      cpuRelax();
-    if (gStop.load(std::memory_order_relaxed)) return false;
-    if (findAndRun(self, scanner)) return true;
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
-}
-
-// Sleeps until woken, or until the timeout; true when it timed out.
-//
-// The sleeper reads the futex word, then announces itself (a token), then looks for work once
-// more, then waits for the word to change. A waker takes a token, then bumps the word, then
-// wakes. All of it is seq_cst, so in the single order of these operations a waker that took
-// our token bumps the word after we read it: either the kernel sees the changed word and does
-// not sleep, or we are already queued and the wake finds us.
-//
-// A woken sleeper's token was taken by its waker. Leaving any other way (work found, timeout,
-// changed word, signal) it takes back a token if one is left, so the count does not grow with
-// workers that are awake.
-bool sleepOnce() noexcept {
-  const std::uint32_t word = gFutex.value.load(std::memory_order_seq_cst);
-  gSleepers.value.fetch_add(1, std::memory_order_seq_cst);
-  if (gStop.load(std::memory_order_seq_cst) || anyWork()) {
-    takeToken();
-    return false;
+void sleepOnce(Sleeper& me) noexcept {
+  SleepState& state = sleepState();
+  std::uint32_t word;
+  bool last;
+  {
+    std::lock_guard lock(state.mutex);
+    last = --state.awake == 0;
+    state.list(me);
+    state.publish();
+    word = me.word.load(std::memory_order_relaxed);
   }
-  const timespec timeout{0, kSleepNanoseconds};
-  if (futexWait(gFutex.value, word, &timeout) == 0) return false;
-  const int error = errno;
-  takeToken();
-  return error == ETIMEDOUT;
+  // The last worker to fall asleep looks once more after announcing it: an offer that came
+  // before saw a worker awake (this one) and woke nobody. The others leave that to it. The stop
+  // flag is read after the mutex, so a stopper that set it before taking the mutex is seen here.
+  if (!gStop.load(std::memory_order_acquire) && !(last && anyWork())) {
+    const timespec timeout{0, kSleepNanoseconds};
+    futexWait(me.word, word, &timeout);
+  }
+  std::lock_guard lock(state.mutex);
+  if (me.listed) {  // not woken by a waker (which would have unlisted us and counted us awake)
+    state.unlist(me);
+    ++state.awake;
+    state.publish();
+  }
 }
 
-void workerMain(int index) noexcept {
-  ThreadRecord* self;
+void workerLoop(ThreadRecord& self, Sleeper& me, int index) noexcept {
+  Scanner scanner{index};
+  std::int64_t lastRan = nowNs();
+  // Acquire: pairs with the stopper's store; nothing else is handed over by it.
+  while (!gStop.load(std::memory_order_acquire)) {
+    if (visitPools(self, scanner)) {
+      lastRan = nowNs();
+      continue;
+    }
+    if (nowNs() - lastRan < kSpinNs) {
+      for (int i = 0; i < 32; ++i)
+        cpuRelax();
+      continue;
+    }
+    sleepOnce(me);
+    lastRan = nowNs();
+  }
+}
+
+void workerMain(Sleeper* me, int index) noexcept {
+  ThreadRecord* self = nullptr;
   try {
     self = &attachRecord();
   } catch (...) {
-    return;  // out of memory: this worker does not run; readers compute what it would have
   }
-  Scanner scanner{index};
-  bool timedOut = false;
-  // Acquire: pairs with the stopper's store; nothing else is handed over by it.
-  while (!gStop.load(std::memory_order_acquire)) {
-    if (findAndRun(*self, scanner)) {
-      timedOut = false;
-      continue;
-    }
-    // After a timeout nothing was offered for a while: look once and sleep again, no spinning.
-    if (!timedOut && spinForWork(*self, scanner)) continue;
-    timedOut = sleepOnce();
+  if (self != nullptr) {
+    workerLoop(*self, *me, index);
+    return;
   }
+  // Out of memory: this worker does not run, and must not count as awake, or offers would
+  // never wake the others.
+  SleepState& state = sleepState();
+  std::lock_guard lock(state.mutex);
+  --state.awake;
+  state.publish();
 }
 
 // The running workers. Leaked on purpose: the atexit handler and late offers may use it during
@@ -196,6 +272,7 @@ void workerMain(int index) noexcept {
 struct WorkerSet {
   std::mutex control;  // start, stop, exit
   std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<Sleeper>> sleepers;  // grows, never shrinks
   bool exiting = false;
   bool atexitRegistered = false;
 };
@@ -208,8 +285,17 @@ WorkerSet& workerSet() {
 void stopLocked(WorkerSet& set) noexcept {
   if (set.threads.empty()) return;
   gStop.store(true, std::memory_order_seq_cst);
-  gFutex.value.fetch_add(1, std::memory_order_seq_cst);
-  futexWake(gFutex.value, INT_MAX);
+  SleepState& state = sleepState();
+  {
+    std::lock_guard lock(state.mutex);
+    while (state.listed != nullptr)
+      state.unlist(*state.listed);
+    for (std::size_t i = 0; i < set.threads.size(); ++i) {
+      set.sleepers[i]->word.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  for (std::size_t i = 0; i < set.threads.size(); ++i)
+    futexWake(set.sleepers[i]->word);
   const std::thread::id self = std::this_thread::get_id();
   for (std::thread& thread : set.threads) {
     // `exit` called from inside a hint's work: that worker cannot join itself.
@@ -220,8 +306,12 @@ void stopLocked(WorkerSet& set) noexcept {
     }
   }
   set.threads.clear();
-  // The tokens of the joined workers are void; with none left an offer makes no system call.
-  gSleepers.value.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard lock(state.mutex);
+    state.awake = 0;
+    state.listed = nullptr;
+    state.publish();
+  }
   gStop.store(false, std::memory_order_relaxed);
 }
 
@@ -243,18 +333,45 @@ void startLocked(WorkerSet& set) {
     }
     set.atexitRegistered = true;
   }
-  const int workers = gThreadCount.load(std::memory_order_relaxed) - 1;
-  set.threads.reserve(static_cast<std::size_t>(workers));
-  for (int i = 0; i < workers; ++i)
-    set.threads.emplace_back(workerMain, i);
+  const auto workers = static_cast<std::size_t>(gThreadCount.load(std::memory_order_relaxed) - 1);
+  while (set.sleepers.size() < workers)
+    set.sleepers.push_back(std::make_unique<Sleeper>());
+  set.threads.reserve(workers);
+  SleepState& state = sleepState();
+  for (std::size_t i = 0; i < workers; ++i) {
+    // Counted awake from the start; it falls asleep when it finds nothing to do.
+    {
+      std::lock_guard lock(state.mutex);
+      ++state.awake;
+      state.publish();
+    }
+    try {
+      set.threads.emplace_back(workerMain, set.sleepers[i].get(), static_cast<int>(i));
+    } catch (...) {
+      std::lock_guard lock(state.mutex);
+      --state.awake;
+      state.publish();
+      throw;
+    }
+  }
 }
 
 }  // namespace
 
 void wakeOne() noexcept {
-  if (!takeToken()) return;
-  gFutex.value.fetch_add(1, std::memory_order_seq_cst);
-  futexWake(gFutex.value, 1);
+  SleepState& state = sleepState();
+  std::unique_lock lock(state.mutex, std::try_to_lock);
+  // A busy mutex: a worker is falling asleep or waking right now. Skipping the wake is a lost
+  // wake-up of the kind `offer` accepts; the next offer tries again.
+  if (!lock.owns_lock()) return;
+  Sleeper* sleeper = state.listed;
+  if (sleeper == nullptr || state.awake != 0) return;
+  state.unlist(*sleeper);
+  ++state.awake;
+  state.publish();
+  sleeper->word.fetch_add(1, std::memory_order_relaxed);
+  lock.unlock();
+  futexWake(sleeper->word);
 }
 
 void ensureWorkersStarted() noexcept {

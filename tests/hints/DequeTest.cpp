@@ -89,7 +89,7 @@ class DequeThieves : public ::testing::TestWithParam<int> {};
 
 TEST_P(DequeThieves, TakeEveryPushedItemExactlyOnce) {
   const int thieves = GetParam();
-  constexpr std::uint64_t kItems = 100000;
+  constexpr std::uint64_t kItems = 400000;
   Deque<std::uint64_t> deque(64);
   std::vector<std::atomic<int>> takenCount(kItems);
   std::vector<char> dropped(kItems, 0);
@@ -117,8 +117,10 @@ TEST_P(DequeThieves, TakeEveryPushedItemExactlyOnce) {
   std::mt19937 rng(777 + thieves);
   for (std::uint64_t item = 0; item < kItems; ++item) {
     if (!deque.push(item)) dropped[item] = 1;
-    // Bursts of pushes (the deque fills), and takes that race the thieves for the last item.
-    if (rng() % 4 == 0) {
+    // Phases of bursts (the deque fills and drops) alternate with phases where the owner takes
+    // right after each push, racing the thieves for what is often the last item.
+    const bool racePhase = (item / 512) % 2 == 1;
+    if (racePhase || rng() % 8 == 0) {
       std::uint64_t taken = 0;
       if (deque.take(taken)) record(taken);
     }

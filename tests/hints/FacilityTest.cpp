@@ -257,6 +257,30 @@ TEST_F(HintFacility, ABatchRecyclesTheSlotsOfThePreviousOneExceptThoseBeingCompu
   EXPECT_EQ(batch.make(mix, {0, 0}), first[1]);
 }
 
+// A push that finds the pool full starts a window of offers dropped without a look; after it
+// offers go to the pool again as soon as thieves have made room.
+TEST_F(HintFacility, AFullPoolDropsAWindowOfOffersThenTakesHintsAgain) {
+  start(1);
+  constexpr std::uint64_t kCapacity = hints::detail::kPoolCapacity;
+  constexpr std::uint64_t kWindow = 1024;
+  Batch batch;
+  Slot* slot = batch.make(mix, {1, 1});
+  for (std::uint64_t i = 0; i < kCapacity + 1 + kWindow; ++i)
+    hints::offer(slot);
+  EXPECT_EQ(hints::testing::counters().drops, 1 + kWindow);
+  hints::detail::Pool& pool = *hints::detail::currentRecord().pool;
+  for (int i = 0; i < 10; ++i) {
+    Slot* taken = nullptr;
+    ASSERT_EQ(pool.deque.steal(taken), hints::detail::Steal::taken);
+  }
+  for (int i = 0; i < 10; ++i)
+    hints::offer(slot);
+  EXPECT_EQ(hints::testing::counters().drops, 1 + kWindow) << "room again: these were pushed";
+  hints::offer(slot);
+  EXPECT_EQ(hints::testing::counters().drops, 2 + kWindow);
+  hints::read(*slot);
+}
+
 TEST_F(HintFacility, CountersKeepTheTotalsOfExitedThreads) {
   start(1);
   auto offerAndRead = [](int hintsToOffer) {
@@ -276,16 +300,20 @@ TEST_F(HintFacility, CountersKeepTheTotalsOfExitedThreads) {
   EXPECT_EQ(hints::testing::counters().offers, 0u);
 }
 
-// Many short batches on several offering threads, workers busy, some hints never read (so their
-// slots are reused while still pending) and works that take a while (so workers are often
-// mid-run when the owner comes back): every value read must be the work of its own input.
+// Many short batches on several offering threads, some hints never read (so their slots are
+// reused while still pending) and works that take a while (so hints are often mid-run when the
+// owner comes back): every value read must be the work of its own input. The facility's workers
+// visit pools at a gentle pace, so the test adds thieves of its own that steal from every pool
+// as fast as they can and run what they take as a worker does.
 struct StressCase {
   int threads;
   int offeringThreads;
+  int fastThieves;
 };
 
 void PrintTo(const StressCase& c, std::ostream* os) {
-  *os << c.threads << " threads, " << c.offeringThreads << " offering";
+  *os << c.threads << " threads, " << c.offeringThreads << " offering, " << c.fastThieves
+      << " fast thieves";
 }
 
 class HintStress : public HintFacility, public ::testing::WithParamInterface<StressCase> {};
@@ -309,7 +337,7 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
     ++totals.reads;
     if (hints::read(*m.slot) != m.work(m.input)) ++totals.wrong;
   };
-  for (int b = 0; b < 600; ++b) {
+  for (int b = 0; b < 1500; ++b) {
     Batch batch;
     made.clear();
     // Now and then a batch larger than a block and than the pool.
@@ -334,9 +362,30 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
   }
 }
 
+// Steals from every pool until told to stop; returns how many values it computed.
+std::uint64_t stealFast(const std::atomic<bool>& stop) {
+  namespace detail = hints::detail;
+  std::uint64_t runs = 0;
+  while (!stop.load(std::memory_order_acquire)) {
+    for (int i = 0; i < detail::poolCount(); ++i) {
+      Slot* slot = nullptr;
+      if (detail::poolAt(i)->deque.steal(slot) == detail::Steal::taken) {
+        runs += detail::runHint(*slot);
+      }
+    }
+  }
+  return runs;
+}
+
 TEST_P(HintStress, StaleHintsNeverCorruptANewerBatch) {
   const StressCase& c = GetParam();
   start(c.threads);
+  std::atomic<bool> stop{false};
+  std::vector<std::uint64_t> thiefRuns(static_cast<std::size_t>(c.fastThieves));
+  std::vector<std::thread> thieves;
+  for (int t = 0; t < c.fastThieves; ++t) {
+    thieves.emplace_back([&stop, &runs = thiefRuns[t]] { runs = stealFast(stop); });
+  }
   std::vector<OffererTotals> totals(static_cast<std::size_t>(c.offeringThreads));
   std::vector<std::thread> offerers;
   for (int t = 0; t < c.offeringThreads; ++t) {
@@ -344,6 +393,12 @@ TEST_P(HintStress, StaleHintsNeverCorruptANewerBatch) {
   }
   for (std::thread& t : offerers)
     t.join();
+  stop.store(true, std::memory_order_release);
+  for (std::thread& t : thieves)
+    t.join();
+  std::uint64_t fastRuns = 0;
+  for (std::uint64_t r : thiefRuns)
+    fastRuns += r;
 
   OffererTotals sum;
   for (const OffererTotals& t : totals) {
@@ -356,15 +411,20 @@ TEST_P(HintStress, StaleHintsNeverCorruptANewerBatch) {
   EXPECT_EQ(n.offers, sum.offers);
   EXPECT_LE(n.drops, n.offers);
   EXPECT_LE(n.readerRuns, sum.reads) << "a read computes at most once";
-  EXPECT_GE(n.readerRuns + n.workerRuns, sum.reads) << "every value read was computed";
+  EXPECT_GE(n.readerRuns + n.workerRuns + fastRuns, sum.reads) << "every value read was computed";
   EXPECT_GT(n.workerRuns, 0u) << "the workers took part";
+  if (c.fastThieves > 0) {
+    EXPECT_GT(fastRuns, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, HintStress,
-                         ::testing::Values(StressCase{8, 1}, StressCase{8, 4}, StressCase{15, 3}),
+                         ::testing::Values(StressCase{8, 1, 3}, StressCase{8, 4, 4},
+                                           StressCase{15, 3, 0}),
                          [](const auto& info) {
                            return std::to_string(info.param.threads) + "threads" +
-                                  std::to_string(info.param.offeringThreads) + "offerers";
+                                  std::to_string(info.param.offeringThreads) + "offerers" +
+                                  std::to_string(info.param.fastThieves) + "fastThieves";
                          });
 
 }  // namespace
