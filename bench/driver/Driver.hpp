@@ -51,12 +51,12 @@ struct Benchmark {
 
 // Asks the program's top-level handler to end the process with `status`.
 class ExitRequest : public std::exception {
-public:
+ public:
   explicit ExitRequest(int status) noexcept : status_(status) {}
   int status() const noexcept { return status_; }
   const char* what() const noexcept override { return "exit requested"; }
 
-private:
+ private:
   int status_;
 };
 

@@ -15,7 +15,7 @@ namespace Bench {
 // A file that could not be written or a template that could not be used; the message names the
 // file. The driver turns it into a message on standard error and status 1.
 class FileError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 

@@ -41,7 +41,7 @@ MORVENT_API int threadCount() noexcept;
 // The slots of one step on the calling thread. Slots made through a batch are recycled by the
 // next batch on the same thread; a thread holds at most one batch at a time.
 class MORVENT_API Batch {
-public:
+ public:
   Batch() noexcept;
   ~Batch();
   Batch(const Batch&) = delete;
@@ -50,7 +50,7 @@ public:
   // A fresh pending slot for `work` applied to `input`.
   Slot* make(Work work, Cell input);
 
-private:
+ private:
   void* arena_;
 };
 
@@ -75,8 +75,8 @@ struct Counters {
 
 enum class Mode {
   normal,
-  dropAll,       // every offer is dropped
-  workersIdle,   // workers take no hint
+  dropAll,      // every offer is dropped
+  workersIdle,  // workers take no hint
 };
 
 MORVENT_API Counters counters() noexcept;

@@ -32,7 +32,7 @@ Cells randomBoard(std::mt19937_64& rng, int maxSize) {
 }
 
 class Morvent : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override {
     hints::testing::setMode(hints::testing::Mode::normal);
     hints::setThreadCount(4);
@@ -84,7 +84,7 @@ TEST_F(Morvent, ReadersComputeEveryValueWhenWorkersTakeNothing) {
 
 // The parallel step equals the sequential one whatever the workers do.
 class MorventEqualsLife : public ::testing::TestWithParam<std::pair<int, hints::testing::Mode>> {
-protected:
+ protected:
   void SetUp() override {
     hints::setThreadCount(GetParam().first);
     hints::testing::setMode(GetParam().second);
@@ -111,13 +111,12 @@ TEST_P(MorventEqualsLife, OnRandomBoards) {
   EXPECT_EQ(Lib::driver(Lib::morvent, 5000), Lib::driver(Lib::life, 5000));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ThreadsAndModes, MorventEqualsLife,
-    ::testing::Values(std::pair{1, hints::testing::Mode::normal},
-                      std::pair{4, hints::testing::Mode::normal},
-                      std::pair{4, hints::testing::Mode::dropAll},
-                      std::pair{4, hints::testing::Mode::workersIdle},
-                      std::pair{9, hints::testing::Mode::normal}));
+INSTANTIATE_TEST_SUITE_P(ThreadsAndModes, MorventEqualsLife,
+                         ::testing::Values(std::pair{1, hints::testing::Mode::normal},
+                                           std::pair{4, hints::testing::Mode::normal},
+                                           std::pair{4, hints::testing::Mode::dropAll},
+                                           std::pair{4, hints::testing::Mode::workersIdle},
+                                           std::pair{9, hints::testing::Mode::normal}));
 
 TEST_F(Morvent, ManyCallersAtOnceAgreeWithLife) {
   hints::setThreadCount(9);
@@ -132,8 +131,10 @@ TEST_F(Morvent, ManyCallersAtOnceAgreeWithLife) {
       }
     });
   }
-  for (auto& c : callers) c.join();
-  for (int t = 0; t < 4; ++t) EXPECT_EQ(failures[t], 0) << "caller " << t;
+  for (auto& c : callers)
+    c.join();
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(failures[t], 0) << "caller " << t;
 }
 
 }  // namespace
