@@ -34,7 +34,8 @@ struct Pool {
   alignas(64) std::atomic<bool> thief{false};  // a worker is visiting
   std::atomic<std::int64_t> nextVisit{0};      // steady-clock nanoseconds
   // The deque's push count when a visit last found nothing to compute (only stale entries, or
-  // none): until the owner pushes again the pool gives a worker no reason to stay awake.
+  // none): until the owner pushes again the pool gives a worker no reason to stay awake. Hints
+  // deeper in it are then left to their readers, which is always allowed.
   std::atomic<std::int64_t> idleAt{-1};
 };
 
