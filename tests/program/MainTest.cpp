@@ -91,6 +91,13 @@ TEST(RunGenerations, BothStepsFromTheStartBoard) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(name) + " n=" + std::to_string(row.n));
       EXPECT_EQ(Main::runGenerations(step, row.n), row.result);
+      std::int64_t calls = 0;
+      const auto counted = [&, step = step](const Board& board) {
+        ++calls;
+        return step(board);
+      };
+      EXPECT_EQ(Main::runGenerationsWith(counted, row.n), row.result);
+      EXPECT_EQ(calls, row.n - 1);
     }
   }
 }
