@@ -2,6 +2,13 @@
 
 #include <iostream>
 
+#ifdef MORVENT_TEST_BENCHMARKS
+#include <filesystem>
+#include <iterator>
+
+#include "engine/hints/Hints.hpp"
+#endif
+
 namespace Main {
 
 namespace {
@@ -68,6 +75,17 @@ const std::vector<Bench::Benchmark>& benchmarkList() {
       (void)runGenerations(&Lib::life, 0);
     };
     l.push_back(std::move(failing));
+    // Test build only: the worker count that reached the task-hint facility and the threads
+    // the process runs, on standard error, then k iterations of the parallel loop (so that a
+    // large k gives a long run to interrupt).
+    Bench::Benchmark threads = benchmarkOver("Threads", &Lib::morvent);
+    threads.batch = [](const Bench::Environment&, std::int64_t k) {
+      const auto tasks = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                       std::filesystem::directory_iterator{});
+      std::cerr << "threads=" << Lib::hints::threadCount() << " tasks=" << tasks << std::endl;
+      runBatch(&Lib::morvent, k);
+    };
+    l.push_back(std::move(threads));
 #endif
     return l;
   }();
