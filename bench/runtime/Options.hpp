@@ -19,7 +19,7 @@ namespace Runtime {
 inline constexpr const char* optionsVariable = "MORVENT_RTS";
 
 // The largest thread count -N accepts.
-inline constexpr int maxThreads = 1024;
+inline constexpr int maxThreads = 512;
 
 // The text after the last '/' of `path`, or all of it when it has none.
 std::string programNameOf(std::string_view path);

@@ -11,8 +11,13 @@ foreach(line IN LISTS lines)
   endif()
   string(REGEX REPLACE "^[0-9a-f]+ ([A-Za-z]) .*$" "\\1" type "${line}")
   string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
-  # Inline variables of the standard library are unique objects that ignore visibility.
-  if(type STREQUAL "u")
+  # Inline variables of the standard library are unique objects that ignore visibility, and
+  # its template instances left out of line (as in unoptimised builds) are weak definitions
+  # with the default visibility of its headers.
+  if(type STREQUAL "u" OR (type MATCHES "^[WV]$" AND name MATCHES "^([a-z: ]+ for )?std::"))
+    continue()
+  endif()
+  if(type MATCHES "^[WV]$" AND name MATCHES "^[^(]* std::")
     continue()
   endif()
   # The engine's namespace, its type information, and what the toolchain always adds: the

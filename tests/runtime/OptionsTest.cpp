@@ -164,7 +164,7 @@ TEST(ResolveStartup, LaterSourcesOverrideEarlierOnes) {
       {"-N alone on a huge machine",
        {.words = {"+RTS", "-N"}, .processors = 5000},
        with(maxThreads)},
-      {"-N at its bounds", {.environment = "-N1", .words = {"+RTS", "-N1024"}}, with(1024)},
+      {"-N at its bounds", {.environment = "-N1", .words = {"+RTS", "-N512"}}, with(512)},
       {"no built-in options", {.builtin = ""}, with(1)},
       {"program arguments pass in order",
        {.words = {"--iters", "+RTS", "-N2", "-RTS", "1", "Seq"}},
@@ -186,7 +186,7 @@ TEST(ResolveStartup, LaterSourcesOverrideEarlierOnes) {
 
 TEST(ResolveStartup, RefusesEveryBadOptionByName) {
   const std::string hint = "use `prog +RTS -?' for the list of runtime options";
-  const std::string threads = ": the thread count must be a whole number from 1 to 1024";
+  const std::string threads = ": the thread count must be a whole number from 1 to 512";
   const std::string size = ": expected a size such as 512k, 8m or 1g";
   struct Case {
     Sources sources;
@@ -195,7 +195,7 @@ TEST(ResolveStartup, RefusesEveryBadOptionByName) {
   const std::vector<Case> cases = {
       {{.words = {"+RTS", "-Z"}}, {"unknown runtime option `-Z'", hint}},
       {{.words = {"+RTS", "-N0"}}, {"bad runtime option `-N0'" + threads, hint}},
-      {{.words = {"+RTS", "-N1025"}}, {"bad runtime option `-N1025'" + threads, hint}},
+      {{.words = {"+RTS", "-N513"}}, {"bad runtime option `-N513'" + threads, hint}},
       {{.words = {"+RTS", "-N-1"}}, {"bad runtime option `-N-1'" + threads, hint}},
       {{.words = {"+RTS", "-N2x"}}, {"bad runtime option `-N2x'" + threads, hint}},
       {{.words = {"+RTS", "-N99999999999999999999"}},
