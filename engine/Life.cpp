@@ -52,7 +52,8 @@ namespace {
 // Nothing to sort and no set to build: the next generation of the empty board is empty. The
 // benchmark program spends nearly all its steps here, so this path is kept to a test and a
 // store, with everything else out of line.
-Board life(const Board& board) {
+// Aligned to a cache line so that its few instructions never straddle two.
+[[gnu::aligned(64)]] Board life(const Board& board) {
   if (board.rep() == nullptr) return Board{};
   return lifeOfNonEmpty(board);
 }

@@ -14,10 +14,11 @@ std::uint64_t& liveSetBuildCounter() noexcept {
 
 namespace {
 
-// Sorts keys whose significant bits are the low `bits`, least significant digit first.
+// Sorts keys whose significant bits are the low `bits`, least significant digit first, with
+// digits wide enough that the buckets are about as many as the keys.
 void radixSort(std::vector<std::uint64_t>& keys, int bits) {
-  constexpr int kDigit = 11;
-  constexpr std::size_t kBuckets = std::size_t{1} << kDigit;
+  const int kDigit = std::clamp(static_cast<int>(std::bit_width(keys.size())), 8, 16);
+  const std::size_t kBuckets = std::size_t{1} << kDigit;
   std::vector<std::uint64_t> scratch(keys.size());
   std::vector<std::size_t> counts(kBuckets);
   for (int shift = 0; shift < bits; shift += kDigit) {
@@ -70,10 +71,10 @@ void LiveSet::build() {
     keys_.push_back(
         pack(static_cast<std::uint64_t>(c.x) - minX_, static_cast<std::uint64_t>(c.y) - minY_));
   }
-  // A board that a step produced is sorted already. Below a few thousand keys the radix sort's
-  // bucket passes cost more than comparisons do.
+  // A board that a step produced is sorted already. For a handful of keys comparisons are
+  // cheaper than the radix sort's bucket passes.
   if (!std::is_sorted(keys_.begin(), keys_.end())) {
-    if (keys_.size() < 4096) {
+    if (keys_.size() < 64) {
       std::sort(keys_.begin(), keys_.end());
     } else {
       radixSort(keys_, bitsX + bitsY);

@@ -75,7 +75,8 @@ namespace {
 
 // No entry, no hint, no set: the next generation of the empty board is empty, at the cost of a
 // test and a store.
-Board morvent(const Board& board) {
+// Aligned to a cache line so that its few instructions never straddle two.
+[[gnu::aligned(64)]] Board morvent(const Board& board) {
   if (board.rep() == nullptr) return Board{};
   return morventOfNonEmpty(board);
 }
