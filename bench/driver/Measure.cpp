@@ -195,7 +195,12 @@ Measurement measure(const Benchmark& benchmark, double timeLimit, Meter& meter,
     if (enough && limitPassed) break;
     double grown = std::ceil(static_cast<double>(iterations) * schedule.growth);
     if (grown > static_cast<double>(schedule.maxIterations)) break;
-    iterations = std::max(iterations + 1, static_cast<std::int64_t>(grown));
+    const std::int64_t next = std::max(iterations + 1, static_cast<std::int64_t>(grown));
+    // Measuring stays within the limit: with enough samples, a batch that would end past it
+    // (at the pace of the last one) is not started.
+    const double pace = batch.time / static_cast<double>(iterations);
+    if (enough && elapsed + pace * static_cast<double>(next) > timeLimit) break;
+    iterations = next;
   }
   measurement.elapsed = meter.now() - begin;
   return measurement;

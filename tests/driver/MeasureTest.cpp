@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "DriverTesting.hpp"
 
@@ -38,9 +39,11 @@ TEST(Measure, DoublesUnrecordedBatchesUntilOneIsLongEnough) {
   EXPECT_EQ(recorded[1], 34);  // ceil(32 × 1.05) = 34
   EXPECT_EQ(recorded[2], 36);  // ceil(34 × 1.05) = 36
   EXPECT_EQ(ran.size(), recorded.size() + 5);
-  // It stops with the first batch that ends past the limit.
-  EXPECT_GE(measurement.elapsed, 0.1);
-  EXPECT_LT(measurement.elapsed - static_cast<double>(recorded.back()) * costUnit / 16, 0.1);
+  // It stops before a batch that would end past the limit: measuring stays within it.
+  EXPECT_LE(measurement.elapsed, 0.1);
+  const auto last = static_cast<double>(recorded.back());
+  const double next = std::max(last + 1, std::ceil(last * 1.05));
+  EXPECT_GT(measurement.elapsed + next * costUnit / 16, 0.1);
   EXPECT_DOUBLE_EQ(measurement.elapsed, clock.now);
   for (const Measured& batch : measurement.batches) {
     EXPECT_DOUBLE_EQ(batch.time, static_cast<double>(batch.iters) * costUnit / 16);
