@@ -50,21 +50,13 @@ struct Case {
 
 ChildSpec bench(std::vector<std::string> args, std::vector<std::string> env = {},
                 Sink out = Sink::pipe) {
-  ChildSpec spec;
-  spec.path = MORVENT_BENCH_PATH;
-  spec.argv0 = "morvent-bench";
-  spec.args = std::move(args);
-  spec.env = std::move(env);
-  spec.out = out;
-  return spec;
+  return childSpec(MORVENT_BENCH_PATH, "morvent-bench", std::move(args), std::move(env), out);
 }
 
 ChildSpec testBench(std::vector<std::string> args, std::vector<std::string> env = {},
                     Sink out = Sink::pipe) {
-  ChildSpec spec = bench(std::move(args), std::move(env), out);
-  spec.path = MORVENT_BENCH_TEST_PATH;
-  spec.argv0 = "morvent-bench-test";
-  return spec;
+  return childSpec(MORVENT_BENCH_TEST_PATH, "morvent-bench-test", std::move(args), std::move(env),
+                   out);
 }
 
 // "Threads" with no iterations, the given words after it: it only reports the worker count.

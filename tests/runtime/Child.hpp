@@ -4,6 +4,7 @@
 // collects what it writes and how it ends.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RuntimeTest {
@@ -31,6 +32,19 @@ struct ChildResult {
   std::string out;
   std::string err;
 };
+
+// `path` started under the name `argv0` with the words `args`, the environment `env` and
+// standard output going to `out`.
+inline ChildSpec childSpec(std::string path, std::string argv0, std::vector<std::string> args,
+                           std::vector<std::string> env, Sink out) {
+  ChildSpec spec;
+  spec.path = std::move(path);
+  spec.argv0 = std::move(argv0);
+  spec.args = std::move(args);
+  spec.env = std::move(env);
+  spec.out = out;
+  return spec;
+}
 
 // Fails the current test (and kills the child) when it does not end within a minute.
 ChildResult runChild(const ChildSpec& spec);

@@ -42,13 +42,7 @@ struct Case {
 
 ChildSpec probe(std::vector<std::string> args, std::vector<std::string> env = {},
                 Sink out = Sink::pipe) {
-  ChildSpec spec;
-  spec.path = RUNTIME_PROBE_PATH;
-  spec.argv0 = "probe";
-  spec.args = std::move(args);
-  spec.env = std::move(env);
-  spec.out = out;
-  return spec;
+  return childSpec(RUNTIME_PROBE_PATH, "probe", std::move(args), std::move(env), out);
 }
 
 // What the probe's "show" action prints.
