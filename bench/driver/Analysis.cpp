@@ -117,6 +117,7 @@ Report analyse(const std::string& name, int number, const std::vector<Measured>&
 
   RegressionResult time = regress(batches, Regression{"time", {"iters"}}, resamples, confLevel);
   report.time = time.coefficients.front();
+  report.timeIntercept = time.intercept;
   report.timeRSquare = time.rSquare;
 
   const std::vector<double>& samples = report.samples;

@@ -86,6 +86,7 @@ struct Report {
   std::vector<Measured> measured;  // in measured order
   std::vector<double> samples;     // per-iteration seconds, one per batch, in measured order
   Estimate time;                   // slope of batch time on iterations
+  Estimate timeIntercept;          // intercept of the same regression, seconds
   Estimate timeRSquare;
   Estimate mean;
   Estimate stdDev;

@@ -231,17 +231,25 @@ std::string regressionChartSvg(const Report& report) {
   }
   if (points == 0) return placeholder("regression", title, "no batches measured");
 
-  // The fitted line and its interval run through the origin with the estimated slopes.
+  // The fitted line, and the band of the slope's interval around it, from the regression's
+  // intercept.
   const Estimate& slope = report.time;
+  const double intercept =
+      std::isfinite(report.timeIntercept.point) ? report.timeIntercept.point : 0.0;
   const bool fit = std::isfinite(slope.point) && maxIters > 0;
+  double minTime = 0;
   if (fit) {
+    minTime = std::min(minTime, intercept);
     for (double s : {slope.point, slope.lower, slope.upper}) {
-      if (std::isfinite(s)) maxTime = std::max(maxTime, s * maxIters);
+      if (std::isfinite(s)) {
+        maxTime = std::max(maxTime, intercept + s * maxIters);
+        minTime = std::min(minTime, intercept + s * maxIters);
+      }
     }
   }
   Frame f;
   f.x = niceScale(0, maxIters);
-  f.y = niceScale(0, maxTime);
+  f.y = niceScale(minTime, maxTime);
   // The unit follows the axis' last tick, so the labels read 0.2 .. 1 s rather than 200 .. 1000 ms.
   const TimeUnit unit = timeUnitFor(f.y.hi);
 
@@ -250,11 +258,13 @@ std::string regressionChartSvg(const Report& report) {
               "batch time (" + std::string(unit.name) + ")", true);
   if (fit) {
     if (std::isfinite(slope.lower) && std::isfinite(slope.upper)) {
-      out += "<polygon " + classAndPaint("band") + " points=\"" + px(f.sx(0)) + "," + px(f.sy(0)) +
-             " " + px(f.sx(maxIters)) + "," + px(f.sy(slope.upper * maxIters)) + " " +
-             px(f.sx(maxIters)) + "," + px(f.sy(slope.lower * maxIters)) + "\"/>\n";
+      out += "<polygon " + classAndPaint("band") + " points=\"" + px(f.sx(0)) + "," +
+             px(f.sy(intercept)) + " " + px(f.sx(maxIters)) + "," +
+             px(f.sy(intercept + slope.upper * maxIters)) + " " + px(f.sx(maxIters)) + "," +
+             px(f.sy(intercept + slope.lower * maxIters)) + "\"/>\n";
     }
-    out += line("fit", f.sx(0), f.sy(0), f.sx(maxIters), f.sy(slope.point * maxIters));
+    out += line("fit", f.sx(0), f.sy(intercept), f.sx(maxIters),
+                f.sy(intercept + slope.point * maxIters));
   }
   for (const Measured& m : report.measured) {
     if (!std::isfinite(m.time)) continue;

@@ -99,6 +99,24 @@ TEST(Charts, DrawEveryBatchTheFitTheDensityAndTheMarkers) {
   EXPECT_NE(summary["text"].get<std::string>().find("Parallel 100,000,000"), std::string::npos);
 }
 
+// The vertical pixel where the fitted line starts, at zero iterations.
+double fitStart(const std::string& svg) {
+  const std::size_t at = svg.find("class=\"fit\"");
+  const std::size_t y1 = svg.find("y1=\"", at);
+  EXPECT_NE(at, std::string::npos);
+  return std::stod(svg.substr(y1 + 4));
+}
+
+TEST(Charts, TheFittedLineStartsAtTheRegressionsIntercept) {
+  Report through = largeReports()[0];
+  through.timeIntercept = {0, 0, 0, 0.95};
+  Report above = through;
+  const double maxTime = above.measured.back().time;
+  above.timeIntercept = {maxTime / 4, maxTime / 5, maxTime / 3, 0.95};
+  // SVG's y grows downwards: a positive intercept starts the line higher up.
+  EXPECT_LT(fitStart(regressionChartSvg(above)), fitStart(regressionChartSvg(through)));
+}
+
 TEST(Charts, StayWellFormedForDegenerateAndAwkwardReports) {
   Report empty;
   empty.name = "nothing measured";
