@@ -56,9 +56,13 @@ LazyRep::~LazyRep() {
 Window LazyRep::window(std::size_t index) {
   std::size_t ready = ready_.load(std::memory_order_acquire);
   if (index >= ready) {
-    if (finished_.load(std::memory_order_acquire)) return {nullptr, nullptr};
-    produceThrough(index);
-    ready = ready_.load(std::memory_order_acquire);
+    if (finished_.load(std::memory_order_acquire)) {
+      // The count read above may predate the last cells: seen after `finished`, it is final.
+      ready = ready_.load(std::memory_order_relaxed);
+    } else {
+      produceThrough(index);
+      ready = ready_.load(std::memory_order_acquire);
+    }
     if (index >= ready) return {nullptr, nullptr};
   }
   int k = chunkOf(index);
