@@ -1,3 +1,5 @@
+#include <atomic>
+#include <barrier>
 #include <thread>
 
 #include "engine/Probe.hpp"
@@ -44,6 +46,31 @@ TEST(Board, DroppingALongChainOfUnreadBoardsDoesNotRecurse) {
   EXPECT_TRUE(Lib::probe::isLazy(b));
   b = Board{};
   SUCCEED();
+}
+
+TEST(Board, ReadersRacingTheEndOfProductionSeeEveryCell) {
+  // Several threads start reading one fresh lazy board at the same moment, so that one of them
+  // finishes production while another is between looking at the count of cells and asking for
+  // the next one.
+  constexpr int kReaders = 4;
+  constexpr int kRounds = 20000;
+  std::vector<Board> squares;
+  for (int round = 0; round < kRounds; ++round)
+    squares.push_back(Lib::neighbors({round, -round}));
+  std::barrier start(kReaders);
+  std::atomic<int> shortReads{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kReaders; ++t) {
+    readers.emplace_back([&] {
+      for (const Board& square : squares) {
+        start.arrive_and_wait();
+        if (square.size() != 9) shortReads.fetch_add(1);
+      }
+    });
+  }
+  for (auto& r : readers)
+    r.join();
+  EXPECT_EQ(shortReads.load(), 0);
 }
 
 TEST(Board, ManyThreadsCopyAndDropOneBoard) {
