@@ -37,9 +37,21 @@ void radixSort(std::vector<std::uint64_t>& keys, int bits) {
 }  // namespace
 
 void LiveSet::build() {
-  const Board board = std::move(board_);
-  built_ = true;
   ++liveSetBuildCounter();
+  try {
+    fill(board_);
+  } catch (...) {
+    // Out of memory: nothing is kept, and the next test builds the set again.
+    packed_ = false;
+    keys_.clear();
+    cells_.clear();
+    throw;
+  }
+  built_ = true;
+  board_ = Board{};
+}
+
+void LiveSet::fill(const Board& board) {
   if (board.empty()) return;
 
   // The bounding box, in one pass.

@@ -32,6 +32,7 @@ class LiveSet {
 
  private:
   void build();
+  void fill(const Board& board);
   // The key of the offsets (ux, uy); with a box one cell wide, x takes no bits at all.
   std::uint64_t pack(std::uint64_t ux, std::uint64_t uy) const noexcept {
     return (shift_ < 64 ? ux << shift_ : 0) | uy;
