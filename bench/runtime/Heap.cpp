@@ -37,7 +37,7 @@ enum Mode : unsigned { countLive = 1u, countAllocated = 2u };
 // apart from the counters that allocations write.
 struct alignas(64) Settings {
   std::atomic<unsigned> mode{0};
-  std::atomic<std::int64_t> limit{0};  // 0: none
+  std::atomic<std::size_t> limit{0};  // 0: none; any size_t, beyond the signed range too
 };
 struct alignas(64) Counter {
   std::atomic<std::int64_t> value{0};
@@ -64,7 +64,7 @@ constinit std::atomic<ThreadCounter*> threadCounters{nullptr};
 }  // namespace
 
 void configureHeap(std::optional<std::size_t> limit, bool collectStats) noexcept {
-  settings.limit.store(limit ? static_cast<std::int64_t>(*limit) : 0, std::memory_order_relaxed);
+  settings.limit.store(limit ? *limit : 0, std::memory_order_relaxed);
   settings.mode.store((limit ? countLive : 0u) | (collectStats ? countAllocated : 0u),
                       std::memory_order_relaxed);
 }
@@ -80,7 +80,7 @@ std::int64_t liveBytes() noexcept {
 std::optional<std::size_t> heapLimit() noexcept {
   const auto limit = settings.limit.load(std::memory_order_relaxed);
   if (limit == 0) return std::nullopt;
-  return static_cast<std::size_t>(limit);
+  return limit;
 }
 
 namespace {
@@ -161,7 +161,9 @@ inline bool admit(void* block, std::size_t requested) noexcept {
     const auto size = static_cast<std::int64_t>(malloc_usable_size(block));
     const auto before = live.value.fetch_add(size, std::memory_order_relaxed);
     const auto limit = settings.limit.load(std::memory_order_relaxed);
-    if (limit != 0 && before + size > limit) {
+    // The live count may drift below zero (see configureHeap), and then nothing is over.
+    const std::int64_t after = before + size;
+    if (limit != 0 && after > 0 && static_cast<std::uint64_t>(after) > limit) {
       live.value.fetch_sub(size, std::memory_order_relaxed);
       return false;
     }

@@ -136,6 +136,18 @@ TEST_F(Heap, TheNewHandlerMayMakeRoom) {
   ::operator delete(block);
 }
 
+TEST_F(Heap, LimitsBeyondTheSignedRangeAdmitOrdinaryBlocks) {
+  for (const std::size_t limit : {std::size_t{1} << 63, std::size_t{9000000000} << 30, SIZE_MAX}) {
+    counting(limit);
+    const std::optional<std::size_t> inForce = heapLimit();
+    void* block = ::operator new(100, std::nothrow);
+    ::operator delete(block);
+    counting(std::size_t{1} << 40);  // the checks below allocate
+    EXPECT_EQ(inForce, limit);
+    EXPECT_NE(block, nullptr) << limit;
+  }
+}
+
 TEST_F(Heap, StatisticsOnlyWithCollection) {
   configureHeap(std::nullopt, false);
   EXPECT_EQ(bytesAllocated(), std::nullopt);
