@@ -291,6 +291,14 @@ TEST(OutlierVariance, LabelsTheShareOfTheVariance) {
     OutlierVariance variance = outlierVariance(samples, classifyOutliers(samples));
     EXPECT_NEAR(variance.fraction, c.fraction, 1e-9) << c.extra;
     EXPECT_EQ(variance.effect, c.effect) << c.extra;
+    // A share does not depend on the unit, even where the squares underflow or overflow.
+    for (double unit : {1e-170, 1e-300, 1e170, 1e300}) {
+      std::vector<double> scaled;
+      for (double sample : samples)
+        scaled.push_back(sample * unit);
+      OutlierVariance inUnit = outlierVariance(scaled, classifyOutliers(scaled));
+      EXPECT_NEAR(inUnit.fraction, c.fraction, 1e-9) << c.extra << " × " << unit;
+    }
   }
 }
 
