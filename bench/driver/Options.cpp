@@ -243,9 +243,13 @@ Regression readRegression(std::string_view text) {
 }
 
 Mode parseCommandLine(const Config& defaults, const std::vector<std::string>& args) {
+  // A "--" ends the options only where it is not an option's value, as in the parse below.
+  bool isValue = false;
   for (const std::string& word : args) {
-    if (word == "--") break;
+    if (word == "--" && !isValue) break;
     if (word == "--help" || word == "-h") return HelpMode{};
+    const OptionSpec* spec = isValue ? nullptr : findOption(word);
+    isValue = spec != nullptr && !spec->valueName.empty();
   }
   if (!args.empty()) {
     const OptionSpec* first = findOption(args.front());

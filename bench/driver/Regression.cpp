@@ -36,14 +36,20 @@ std::variant<Fit, FitProblem> fitLeastSquares(const RegressionTable& table,
 
   // Centring takes the intercept out of the system; scaling each column to unit size keeps the
   // rank decision independent of the predictors' units (iterations next to cycles next to bytes).
+  // The responder is scaled too, so that the sums of squares of R² neither underflow nor
+  // overflow; stableNorm() computes the sizes without squaring the raw values.
   const double yMean = y.mean();
   Eigen::VectorXd yc = y.array() - yMean;
+  const double yScale = yc.stableNorm();
+  if (!std::isfinite(yScale)) return FitProblem::nonFinite;
+  if (!(yScale > 0)) return FitProblem::constantResponder;
+  yc /= yScale;
   Eigen::RowVectorXd xMean = x.colwise().mean();
   Eigen::MatrixXd xc = x.rowwise() - xMean;
   Eigen::RowVectorXd scale(p);
   for (Eigen::Index c = 0; c < p; ++c) {
     if (allEqual(x.col(c))) return FitProblem::dependentPredictors;
-    scale(c) = xc.col(c).norm();
+    scale(c) = xc.col(c).stableNorm();
     if (!(scale(c) > 0) || !std::isfinite(scale(c))) return FitProblem::dependentPredictors;
     xc.col(c) /= scale(c);
   }
@@ -57,7 +63,7 @@ std::variant<Fit, FitProblem> fitLeastSquares(const RegressionTable& table,
   fit.coefficients.resize(static_cast<std::size_t>(p));
   fit.intercept = yMean;
   for (Eigen::Index c = 0; c < p; ++c) {
-    double coefficient = beta(c) / scale(c);
+    double coefficient = beta(c) * yScale / scale(c);
     fit.coefficients[static_cast<std::size_t>(c)] = coefficient;
     fit.intercept -= coefficient * xMean(c);
   }

@@ -10,14 +10,16 @@ namespace Bench::detail {
 
 namespace {
 
-// The variance with divisor n, about the mean, computed about the first value for accuracy.
-double populationVariance(std::span<const double> values) {
+// The variance with divisor n, about the mean, of the values divided by `unit`; computed about
+// the first value for accuracy. The unit keeps the squares of tiny or huge values from
+// underflowing or overflowing.
+double populationVariance(std::span<const double> values, double unit) {
   if (values.size() < 2) return 0;
   const double shift = values.front();
   double sum = 0;
   double squares = 0;
   for (double value : values) {
-    double d = value - shift;
+    double d = value / unit - shift / unit;
     sum += d;
     squares += d * d;
   }
@@ -76,13 +78,18 @@ Outliers classifyOutliers(std::span<const double> samples) {
 
 OutlierVariance outlierVariance(std::span<const double> samples, const Outliers& outliers) {
   OutlierVariance result;
-  const double all = populationVariance(samples);
+  // The share is the same in any unit; the largest magnitude is one that keeps it computable.
+  double unit = 0;
+  for (double value : samples)
+    unit = std::max(unit, std::abs(value));
+  if (!(unit > 0) || !std::isfinite(unit)) return result;
+  const double all = populationVariance(samples, unit);
   if (!(all > 0)) return result;
   std::vector<double> inliers;
   for (double value : samples) {
     if (value >= outliers.lowMildFence && value <= outliers.highMildFence) inliers.push_back(value);
   }
-  result.fraction = std::clamp(1 - populationVariance(inliers) / all, 0.0, 1.0);
+  result.fraction = std::clamp(1 - populationVariance(inliers, unit) / all, 0.0, 1.0);
   if (result.fraction < 0.01) {
     result.effect = VarianceEffect::unaffected;
   } else if (result.fraction < 0.1) {

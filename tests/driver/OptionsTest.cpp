@@ -39,6 +39,10 @@ TEST(ParseCommandLine, ChoosesTheModeByItsOptions) {
   EXPECT_TRUE(std::holds_alternative<HelpMode>(parse({"--ci", "7", "--help"})));
   EXPECT_TRUE(std::holds_alternative<HelpMode>(parse({"--bogus", "-h"})));
   EXPECT_TRUE(std::holds_alternative<RunMode>(parse({"--", "-h"})));
+  // A "--" that is an option's value ends nothing: the help after it is an option.
+  EXPECT_TRUE(std::holds_alternative<HelpMode>(parse({"--csv", "--", "--help"})));
+  EXPECT_TRUE(std::holds_alternative<HelpMode>(parse({"-t", "--", "-v", "9", "-h"})));
+  EXPECT_TRUE(std::holds_alternative<RunMode>(parse({"-o", "--", "--", "-h"})));
 }
 
 TEST(ParseCommandLine, FillsTheConfigurationFromTheOptions) {

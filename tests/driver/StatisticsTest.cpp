@@ -55,6 +55,33 @@ TEST(LeastSquares, MatchesTheHandComputedFitOfNoisyData) {
   EXPECT_NEAR(fit.rSquare, 0.6, 1e-12);
 }
 
+TEST(LeastSquares, FitsTinyAndHugeValuesLikeOrdinaryOnes) {
+  // The hand-computed fit above, with the responder and the predictor in far-off units: the
+  // sums of squares of such values underflow to zero or overflow to infinity.
+  struct Case {
+    double yScale;
+    double xScale;
+  };
+  const Case cases[] = {{1e-170, 1}, {1e-300, 1}, {1e160, 1},       {1e300, 1},
+                        {1, 1e-170}, {1, 1e160},  {1e-200, 1e-200}, {1e200, 1e200}};
+  for (const Case& c : cases) {
+    RegressionTable table{{{}}, {}};
+    const double xs[] = {1, 2, 3, 4, 5};
+    const double ys[] = {2, 4, 5, 4, 5};
+    for (int i = 0; i < 5; ++i) {
+      table.predictors[0].push_back(xs[i] * c.xScale);
+      table.responder.push_back(ys[i] * c.yScale);
+    }
+    std::variant<Fit, FitProblem> outcome = fitLeastSquares(table, rowsUpTo(5));
+    ASSERT_TRUE(std::holds_alternative<Fit>(outcome)) << c.yScale << " " << c.xScale;
+    const Fit& fit = std::get<Fit>(outcome);
+    const double slope = 0.6 * c.yScale / c.xScale;
+    EXPECT_NEAR(fit.coefficients[0], slope, 1e-12 * slope) << c.yScale << " " << c.xScale;
+    EXPECT_NEAR(fit.intercept, 2.2 * c.yScale, 1e-12 * c.yScale) << c.yScale << " " << c.xScale;
+    EXPECT_NEAR(fit.rSquare, 0.6, 1e-12) << c.yScale << " " << c.xScale;
+  }
+}
+
 TEST(LeastSquares, FitsSeveralPredictorsOfVeryDifferentScales) {
   // Iterations next to cycles: columns 1e9 apart must not look dependent.
   RegressionTable table;
@@ -264,6 +291,14 @@ TEST(OutlierVariance, LabelsTheShareOfTheVariance) {
     OutlierVariance variance = outlierVariance(samples, classifyOutliers(samples));
     EXPECT_NEAR(variance.fraction, c.fraction, 1e-9) << c.extra;
     EXPECT_EQ(variance.effect, c.effect) << c.extra;
+    // A share does not depend on the unit, even where the squares underflow or overflow.
+    for (double unit : {1e-170, 1e-300, 1e170, 1e300}) {
+      std::vector<double> scaled;
+      for (double sample : samples)
+        scaled.push_back(sample * unit);
+      OutlierVariance inUnit = outlierVariance(scaled, classifyOutliers(scaled));
+      EXPECT_NEAR(inUnit.fraction, c.fraction, 1e-9) << c.extra << " × " << unit;
+    }
   }
 }
 
