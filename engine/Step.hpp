@@ -73,15 +73,21 @@ class RuleLoop {
       const bool firstRun = pos_ == 0;
       const std::size_t end = runEnd(pos_);
       const auto count = static_cast<std::int64_t>(end - pos_);
-      pos_ = end;
       if (firstRun || count == 3) {
-        if (keepCell(live_.contains(c), count)) {
+        // The run is passed only once the test has answered: the set's build may run out of
+        // memory, and the retry of a board produced on demand must examine this run again.
+        const bool keep = keepCell(live_.contains(c), count);
+        pos_ = end;
+        if (keep) {
           out = {c, count};
           return true;
         }
-      } else if (count == 4) {
-        out = {c, count};
-        return true;
+      } else {
+        pos_ = end;
+        if (count == 4) {
+          out = {c, count};
+          return true;
+        }
       }
     }
     return false;
