@@ -68,7 +68,11 @@ void giveBlocks(Block* const* first, Block* const* last) noexcept {
 // Moves the cursor to the next block, taking one from the pool when the arena holds no more.
 void nextBlock(Arena& arena) {
   if (arena.used == arena.blocks.size()) {
-    arena.blocks.reserve(arena.blocks.size() + 1);  // no leak if takeBlock succeeds and push fails
+    // Room first (growing geometrically), so that a block taken below is never lost to a
+    // failing push.
+    if (arena.blocks.size() == arena.blocks.capacity()) {
+      arena.blocks.reserve(2 * arena.blocks.size() + 1);
+    }
     arena.blocks.push_back(takeBlock());
   }
   Block* block = arena.blocks[arena.used++];
