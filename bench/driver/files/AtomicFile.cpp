@@ -27,8 +27,11 @@
 // that this write created and could not fill is removed again. Set-user-ID, set-group-ID and sticky
 // bits are not carried over, as a write by an ordinary user would clear the first two.
 //
-// Every temporary file that exists is listed in a fixed table that removeOpenTemporaries() reads
-// without allocating or locking, so that the end of the process by a signal removes them all.
+// Every temporary file that exists, and a file that the write created and has not yet filled,
+// is listed in a fixed table that removeOpenTemporaries() reads without allocating or locking,
+// so that the end of the process by a signal removes them all. A new file is listed until its
+// replacement has been renamed over it: a signal at any moment leaves either no file or the
+// whole one.
 
 #include "bench/driver/files/AtomicFile.hpp"
 
@@ -328,6 +331,11 @@ int writeInPlace(int target, const struct stat& info, std::string_view content) 
 void writeFileAtomically(const std::string& path, std::string_view content) {
   if (path.empty()) throw FileError("cannot write a file with an empty name");
 
+  // A file that this write creates is listed like a temporary file until it is filled, so that
+  // an end by a signal removes it too. Its place in the table is taken before the file exists.
+  TableEntry newFile;
+  if (!newFile.take()) fail(path, EINTR);
+
   // Exactly the rights of open(path, O_WRONLY | O_CREAT); the first attempt tells whether the
   // file is new (a dangling link fails it, so its target is looked for before the second).
   constexpr int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
@@ -345,6 +353,11 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
 
   Place place;
   const bool placed = S_ISREG(info.st_mode) && findPlace(path, target.get(), info, place);
+  if (created && placed) {
+    newFile.publish(place.directory.get(), place.name);
+  } else {
+    newFile.release();
+  }
   Result result{Outcome::inPlace};
   if (placed && replaceable(target.get(), info)) result = replace(place, info, content);
   if (result.outcome == Outcome::inPlace) {
