@@ -258,6 +258,12 @@ void checkFileFault(const FileRow& row) {
   EXPECT_EQ(scratch.temporaries(), std::vector<std::string>{});
 }
 
+std::string fileRowName(const ::testing::TestParamInfo<FileRow>& info);
+
+void PrintTo(const FileRow& row, std::ostream* out) {
+  *out << fileRowName({row, 0});
+}
+
 class FileFaults : public ::testing::TestWithParam<FileRow> {};
 
 TEST_P(FileFaults, FailOnlyTheirFileAndLeaveNothingHalfWritten) {
@@ -334,6 +340,10 @@ struct StdoutRow {
   std::string err;
 };
 
+void PrintTo(const StdoutRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class StdoutFaults : public ::testing::TestWithParam<StdoutRow> {};
 
 TEST_P(StdoutFaults, EndWithTheirStatusAndMessage) {
@@ -380,6 +390,10 @@ struct SignalRow {
   int signal;
   bool duringWrite;  // else during measuring
 };
+
+void PrintTo(const SignalRow& row, std::ostream* out) {
+  *out << "signal " << row.signal << (row.duringWrite ? " during the write" : " during measuring");
+}
 
 class SignalFaults : public ::testing::TestWithParam<SignalRow> {};
 
