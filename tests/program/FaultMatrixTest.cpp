@@ -293,6 +293,23 @@ std::string fileRowName(const ::testing::TestParamInfo<FileRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Matrix, FileFaults, ::testing::ValuesIn(fileRows()), fileRowName);
 
+// Several failed files: one line each, every one under the program's name, and the files that
+// can be written still are.
+TEST(Matrix, EveryFailedFileHasALineOfItsOwn) {
+  Scratch scratch;
+  const fs::path root = scratch.root();
+  fs::create_directory(root / "taken");
+  const std::string missing = (root / "missing" / "summary.json").string();
+  const std::string taken = (root / "taken").string();
+  const ChildResult result = RuntimeTest::runChild(
+      run({"--json", missing, "--junit", taken, "--raw", (root / "raw.jsonl").string(), "Quick"}));
+  EXPECT_EQ(result.status, 1) << RuntimeTest::describe(result);
+  EXPECT_EQ(result.err, cannotWrite(missing, "No such file or directory") +
+                            cannotWrite(taken, "Is a directory"));
+  EXPECT_TRUE(contents(root / "raw.jsonl").starts_with("{\"benchmark\":\"Quick\""));
+  EXPECT_EQ(scratch.temporaries(), std::vector<std::string>{});
+}
+
 // ---- The report template, an input ----------------------------------------------------------
 
 class TemplateFaults : public ::testing::TestWithParam<bool> {};
