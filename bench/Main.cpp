@@ -86,6 +86,16 @@ const std::vector<Bench::Benchmark>& benchmarkList() {
       runBatch(&Lib::morvent, k);
     };
     l.push_back(std::move(threads));
+    // Test build only: one generation step per iteration, so that a run that measures and
+    // writes its files ends within a fraction of a second.
+    Bench::Benchmark quick = benchmarkOver("Quick", &Lib::life);
+    quick.batch = [](const Bench::Environment&, std::int64_t k) {
+      for (std::int64_t i = 0; i < k; ++i) {
+        Lib::Board board = Lib::life(Lib::startBoard);
+        opaque(board);
+      }
+    };
+    l.push_back(std::move(quick));
 #endif
     return l;
   }();

@@ -1,6 +1,7 @@
 // The entry of morvent-bench: fixes the runtime's start-up settings and hands control to it.
 
 #include "bench/Main.hpp"
+#include "bench/driver/files/AtomicFile.hpp"
 #include "bench/runtime/Runtime.hpp"
 #include "engine/hints/Hints.hpp"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
       argc, argv, config,
       [](const Runtime::Options& options) {
         Lib::hints::setThreadCount(options.threads);
+        Runtime::setSignalCleanup(&Bench::Files::removeOpenTemporaries);
         Bench::setRuntimeStatsSource([]() -> std::optional<Bench::RuntimeStats> {
           if (auto bytes = Runtime::bytesAllocated()) return Bench::RuntimeStats{*bytes};
           return std::nullopt;
