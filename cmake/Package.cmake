@@ -37,6 +37,7 @@ install(FILES ${PROJECT_BINARY_DIR}/morventConfig.cmake
 # pkg-config: libdir and includedir relative to the prefix the files land in, so an installed
 # tree may be moved.
 file(RELATIVE_PATH MORVENT_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" MORVENT_PC_PREFIX "${MORVENT_PC_PREFIX}")
 foreach(library IN LISTS MORVENT_LIBRARIES)
   get_target_property(MORVENT_PC_NAME ${library} OUTPUT_NAME)
   if(MORVENT_PC_NAME STREQUAL "morvent")

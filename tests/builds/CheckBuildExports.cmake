@@ -1,7 +1,9 @@
 cmake_policy(SET CMP0057 NEW)
 # Checks what one build of the engine exports (nm -DC --defined-only): every operation of its
 # form present, every operation of the other forms absent, nothing outside the engine's
-# namespace; and that it needs no other library of the engine.
+# namespace; that it needs no other library of the engine; and, in its whole symbol table, that
+# the builds that search hold no ordered set and that libmorvent-f holds `neighbours` but no
+# `originSquare`.
 #   -DLIB=path -DFORM=main|b|g|cde|f
 
 set(op_neighbors "Lib::neighbors\\(Lib::Cell\\)")
@@ -85,6 +87,22 @@ if(NOT rc EQUAL 0)
 endif()
 if(dynamic MATCHES "NEEDED[^\n]*libmorvent")
   string(APPEND bad "  needs another build of the engine\n")
+endif()
+
+execute_process(COMMAND nm -C ${LIB} OUTPUT_VARIABLE all_symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+if(FORM MATCHES "^(g|cde|f)$" AND all_symbols MATCHES "Lib::detail::LiveSet")
+  string(APPEND bad "  holds the ordered set\n")
+endif()
+if(FORM STREQUAL "f")
+  if(NOT all_symbols MATCHES " t Lib::neighbours\\(Lib::Cell\\)")
+    string(APPEND bad "  holds no hidden neighbours\n")
+  endif()
+  if(all_symbols MATCHES "originSquare")
+    string(APPEND bad "  holds an originSquare\n")
+  endif()
 endif()
 
 if(NOT bad STREQUAL "")
