@@ -1,5 +1,5 @@
 # Checks the installed tree: every deliverable, and none of the engine's internal headers.
-#   -DPREFIX=dir
+#   -DPREFIX=dir -DWITH_PROGRAM=ON|OFF (whether morvent-bench and module Main were built)
 include(GNUInstallDirs)
 set(missing "")
 foreach(name morvent morvent-b morvent-c morvent-d morvent-e morvent-f morvent-g)
@@ -10,8 +10,11 @@ foreach(name morvent morvent-b morvent-c morvent-d morvent-e morvent-f morvent-g
     string(APPEND missing "  lib${name}.so.0.* or ${name}.pc\n")
   endif()
 endforeach()
-foreach(file ${CMAKE_INSTALL_LIBDIR}/morvent-lib-object.o ${CMAKE_INSTALL_LIBDIR}/morvent-main-object.o
-             ${CMAKE_INSTALL_BINDIR}/morvent-bench
+set(program "")
+if(WITH_PROGRAM)
+  set(program ${CMAKE_INSTALL_LIBDIR}/morvent-main-object.o ${CMAKE_INSTALL_BINDIR}/morvent-bench)
+endif()
+foreach(file ${program} ${CMAKE_INSTALL_LIBDIR}/morvent-lib-object.o
              ${CMAKE_INSTALL_LIBDIR}/cmake/morvent/morventConfig.cmake
              ${CMAKE_INSTALL_LIBDIR}/cmake/morvent/morventConfigVersion.cmake
              ${CMAKE_INSTALL_INCLUDEDIR}/morvent/Lib.hpp ${CMAKE_INSTALL_INCLUDEDIR}/morvent/LibB.hpp
