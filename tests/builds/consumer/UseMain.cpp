@@ -1,9 +1,6 @@
-// One call of libmorvent or libmorvent-b: the driver from its start board.
-#ifdef USE_B
-#include <morvent/LibB.hpp>
-#else
+// One call of libmorvent or libmorvent-b: the driver from its start board. Both are compiled
+// against the main header: libmorvent-b offers the same operations under the same signatures.
 #include <morvent/Lib.hpp>
-#endif
 
 #include <morvent/Threads.hpp>
 
