@@ -4,6 +4,8 @@
 // board holds an entry equal to it. Each test walks the board from its first entry and stops at
 // the first equal one; nothing is built and nothing carries over from one test to the next.
 
+#include <cstddef>
+
 #include <morvent/Board.hpp>
 #include <morvent/Cell.hpp>
 
@@ -13,11 +15,20 @@ class BoardSearch {
  public:
   explicit BoardSearch(Board board) noexcept : board_(std::move(board)) {}
 
-  bool contains(Cell c) const {
-    for (const Cell& entry : board_) {
-      if (sameCell(entry, c)) return true;
+  // Walks the board's readable windows directly: the board is complete by the time the rule
+  // loop asks (the concatenation read it whole), so this is one pass over contiguous cells. Out
+  // of line, so that the walk keeps the cell in registers wherever the rule loop is inlined.
+  [[gnu::noinline]] bool contains(Cell c) const {
+    const Rep* rep = board_.rep();
+    if (rep == nullptr) return false;
+    for (std::size_t index = 0;;) {
+      const Window w = windowAt(rep, index);
+      if (w.first == w.last) return false;
+      for (const Cell* p = w.first; p != w.last; ++p) {
+        if (sameCell(*p, c)) return true;
+      }
+      index += static_cast<std::size_t>(w.last - w.first);
     }
-    return false;
   }
 
  private:
