@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/driver/Driver.hpp"
-#include "engine/Lib.hpp"
+#include <morvent/Lib.hpp>
 
 namespace Main {
 

@@ -2,7 +2,8 @@
 if(TARGET morvent_driver AND TARGET morvent_runtime AND TARGET morvent_engine)
   add_library(morvent_main_objects OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/Main.cpp)
   morvent_defaults(morvent_main_objects)
-  target_include_directories(morvent_main_objects PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(morvent_main_objects PUBLIC ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/include ${PROJECT_BINARY_DIR}/include)
 
   # morvent-main-object: the module Main as one relocatable object.
   set(MORVENT_MAIN_OBJECT ${CMAKE_CURRENT_BINARY_DIR}/morvent-main-object.o)
@@ -26,4 +27,7 @@ if(TARGET morvent_driver AND TARGET morvent_runtime AND TARGET morvent_engine)
     target_compile_definitions(morvent-bench-test PRIVATE MORVENT_TEST_BENCHMARKS)
     target_link_libraries(morvent-bench-test PRIVATE morvent_runtime morvent_driver morvent_engine)
   endif()
+
+  install(TARGETS morvent-bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${MORVENT_MAIN_OBJECT} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()

@@ -15,13 +15,15 @@ function(morvent_defaults target)
     POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# morvent_test(NAME sources... LIBS libs...) builds a GoogleTest binary and registers its cases.
+# morvent_test(NAME SOURCES sources... LIBS libs... [PREFIX prefix]) builds a GoogleTest binary
+# and registers its cases, their names led by PREFIX when several binaries share the cases.
 function(morvent_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   morvent_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES})
+  gtest_discover_tests(${name} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_TIMEOUT 60
+    PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 
 # morvent_perf(NAME sources... LIBS libs...) builds a Google Benchmark binary (not run by ctest).

@@ -1,4 +1,4 @@
-#include "engine/Board.hpp"
+#include <morvent/Board.hpp>
 
 #include <algorithm>
 #include <memory>

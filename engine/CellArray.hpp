@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "engine/Cell.hpp"
+#include <morvent/Cell.hpp>
 
 namespace Lib::detail {
 

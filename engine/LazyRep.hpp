@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <mutex>
 
-#include "engine/Board.hpp"
+#include <morvent/Board.hpp>
 #include "engine/SpinLock.hpp"
 
 namespace Lib::detail {

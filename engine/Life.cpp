@@ -1,7 +1,7 @@
 // The sequential generation step.
 
 #include "engine/LazyRep.hpp"
-#include "engine/Lib.hpp"
+#include <morvent/Lib.hpp>
 #include "engine/Probe.hpp"
 #include "engine/Step.hpp"
 

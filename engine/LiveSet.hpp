@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Board.hpp"
-#include "engine/Cell.hpp"
+#include <morvent/Board.hpp>
+#include <morvent/Cell.hpp>
 
 namespace Lib::detail {
 

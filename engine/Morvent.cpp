@@ -2,7 +2,7 @@
 // input entry (pass 1, all before the sort) and one per result cell (pass 2, each offered before
 // the rule loop searches for the next kept cell).
 
-#include "engine/Lib.hpp"
+#include <morvent/Lib.hpp>
 #include "engine/Step.hpp"
 #include "engine/hints/Hints.hpp"
 

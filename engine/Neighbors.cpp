@@ -3,16 +3,18 @@
 #include <algorithm>
 
 #include "engine/LazyRep.hpp"
-#include "engine/Lib.hpp"
 #include "engine/Step.hpp"
+#include "engine/variants/Api.hpp"
 
 namespace Lib {
 
 namespace {
 
+#ifndef MORVENT_FORM_F
 // Static boards are constant-initialised, so they are usable from any other static initialiser.
 constinit detail::ArrayRep originSquareRep{
     {{detail::kStaticRefs}, detail::RepKind::array, nullptr}, 9, detail::kSquareOffsets.data()};
+#endif
 
 // The neighbourhood of one cell, produced on demand from the offset table in place.
 class NeighborsRep final : public detail::LazyRep {
@@ -32,8 +34,24 @@ class NeighborsRep final : public detail::LazyRep {
 
 }  // namespace
 
+#ifndef MORVENT_FORM_F
 constinit const Board originSquare{&originSquareRep};
+#endif
 
+#if MORVENT_NEIGHBOUR_FORM
+// x-major: the offset table of this form is in that order. Offered by libmorvent-c to -e; in
+// libmorvent-f it stays inside the library.
+Board neighbours(Cell c) {
+  return Board(new NeighborsRep(c));
+}
+
+#ifndef MORVENT_FORM_F
+bool testNeighbors(Cell c, Board expected) {
+  return neighbours(c) == expected;
+}
+#endif
+
+#else
 Board neighbors(Cell c) {
   return Board(new NeighborsRep(c));
 }
@@ -45,5 +63,6 @@ bool testNeighbors(Cell c, Board expected) {
   std::stable_sort(have.begin(), have.end(), CellLess{});
   return std::equal(have.begin(), have.end(), want.begin(), want.end(), sameCell);
 }
+#endif
 
 }  // namespace Lib

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/Board.hpp"
+#include <morvent/Board.hpp>
 
 namespace Lib::probe {
 

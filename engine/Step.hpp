@@ -11,16 +11,22 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Board.hpp"
-#include "engine/Cell.hpp"
+#include <morvent/Board.hpp>
+#include <morvent/Cell.hpp>
 #include "engine/CellArray.hpp"
 #include "engine/LiveSet.hpp"
+#include "engine/variants/Form.hpp"
+#include "engine/variants/Search.hpp"
 
 namespace Lib::detail {
 
-// The offsets of the 3x3 square in neighbourhood order: rows dy = 1, 0, -1, each dx = -1, 0, 1.
-inline constexpr std::array<Cell, 9> kSquareOffsets{
-    {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {0, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
+// The membership test of the rule loop: the ordered set, or a search of the input board in the
+// builds without it.
+#if MORVENT_LIVE_BY_SEARCH
+using LiveTest = BoardSearch;
+#else
+using LiveTest = LiveSet;
+#endif
 
 // Coordinate addition modulo 2^64: unsigned arithmetic wraps by definition, and the conversion
 // back to the signed type is modular since C++20.
@@ -45,11 +51,6 @@ constexpr bool keepCell(bool live, std::int64_t squareCount) noexcept {
   if (live) return squareCount == 3 || squareCount == 4;
   return squareCount == 4;
 }
-
-struct KeptPair {
-  Cell cell;
-  std::int64_t count;
-};
 
 // The rule loop over the runs of a sorted concatenation. Each call to `next` resumes where the
 // previous one stopped and runs to the next kept cell, without nesting however many runs it
@@ -126,7 +127,7 @@ class RuleLoop {
   }
 
   CellArray sorted_;
-  LiveSet live_;
+  LiveTest live_;
   std::size_t pos_ = 0;
   std::size_t maskBlock_ = SIZE_MAX;
   std::uint64_t mask_ = 0;

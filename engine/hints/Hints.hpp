@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/Cell.hpp"
-#include "engine/Export.hpp"
+#include <morvent/Cell.hpp>
+#include <morvent/Export.hpp>
 
 namespace Lib::hints {
 

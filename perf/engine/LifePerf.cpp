@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/Lib.hpp"
+#include <morvent/Lib.hpp>
 #include "engine/hints/Hints.hpp"
 #include "perf/engine/Floor.hpp"
 

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/Lib.hpp"
+#include <morvent/Lib.hpp>
 #include "tests/engine/TestSupport.hpp"
 
 namespace {

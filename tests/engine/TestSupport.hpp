@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/Lib.hpp"
+#include <morvent/Lib.hpp>
 
 namespace Lib {
 inline void PrintTo(const Cell& c, std::ostream* os) {

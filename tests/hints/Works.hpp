@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/Cell.hpp"
+#include <morvent/Cell.hpp>
 
 namespace hintsTest {
 

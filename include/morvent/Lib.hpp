@@ -15,11 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Board.hpp"
-#include "engine/Cell.hpp"
-#include "engine/Export.hpp"
+#include <morvent/Board.hpp>
+#include <morvent/Cell.hpp>
+#include <morvent/Export.hpp>
+#include <morvent/Threads.hpp>
 
 namespace Lib {
+
+// The headers of the other builds include this one for the shared types alone.
+#ifndef MORVENT_LIB_TYPES_ONLY
 
 // The nine offsets of the 3x3 square around the origin, rows dy = 1, 0, -1, each with dx = -1,
 // 0, 1.
@@ -37,7 +41,12 @@ MORVENT_API Board neighbors(Cell c);
 MORVENT_API Board life(const Board& board);
 
 // The parallel step: equal to `life` on every board, complete when it returns.
+// The first call that offers a task hint starts the worker threads of the library's task-hint
+// facility: `hints::threadCount()` threads in all (see <morvent/Threads.hpp>), so a program that
+// wants another count calls `hints::setThreadCount` before its first `morvent`.
 MORVENT_API Board morvent(const Board& board);
+
+#endif  // MORVENT_LIB_TYPES_ONLY
 
 // A non-owning reference to a step function: a plain function such as `life` or any callable,
 // capturing lambdas included. It never allocates; the callable must outlive the call it is
@@ -78,6 +87,8 @@ class MORVENT_API EmptySequenceError : public std::exception {
   const char* what() const noexcept override;
 };
 
+#ifndef MORVENT_LIB_TYPES_ONLY
+
 // The board reached after n boards of the sequence start, step(start), ...: the step applied
 // n - 1 times to `startBoard`. n <= 0 throws EmptySequenceError before any other work.
 MORVENT_API Board driver(StepFunction step, std::int64_t n);
@@ -91,5 +102,7 @@ MORVENT_API bool testLifeFunc(Board start, StepFunction step, std::int64_t n, Bo
 
 // Whether `expected`, in any order and counted with its copies, is the neighbourhood of `c`.
 MORVENT_API bool testNeighbors(Cell c, Board expected);
+
+#endif  // MORVENT_LIB_TYPES_ONLY
 
 }  // namespace Lib

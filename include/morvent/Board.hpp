@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Cell.hpp"
-#include "engine/Export.hpp"
+#include <morvent/Cell.hpp>
+#include <morvent/Export.hpp>
 
 namespace Lib {
 
