@@ -222,7 +222,7 @@ TEST(Template, LoadsTheBuiltInTemplateOrAFile) {
   };
   for (const auto& [path, reason] : faults) {
     SCOPED_TRACE(path);
-    EXPECT_THAT(faultOf([&] { loadTemplate(path); }),
+    EXPECT_THAT(faultOf([&, path = path] { loadTemplate(path); }),
                 HasSubstr("cannot read template \"" + path + "\": " + reason));
   }
 }
