@@ -93,9 +93,11 @@ class Template {
   struct Node {
     enum class Kind : std::uint8_t { text, escaped, raw, section, inverted };
     Kind kind;
-    std::uint32_t begin;   // text: the span in the template's text; tags: the name's span
-    std::uint32_t length;  //
-    std::uint32_t end;     // sections: the index one past their last node
+    // Text: its span of the template's text; a tag: its name's span. Templates are far below
+    // 4 GiB (maxTemplateBytes), so offsets fit.
+    std::uint32_t begin;
+    std::uint32_t length;
+    std::uint32_t end;  // sections: the index one past their last node
   };
   class Parser;
   class Renderer;
