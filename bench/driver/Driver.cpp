@@ -11,6 +11,7 @@
 #include "bench/driver/Options.hpp"
 #include "bench/driver/Run.hpp"
 #include "bench/driver/Select.hpp"
+#include "bench/driver/files/HtmlReport.hpp"
 
 #ifndef MORVENT_VERSION
 #define MORVENT_VERSION "0.0.0"
@@ -85,7 +86,8 @@ void runAndAnalyse(const Context& context, const RunMode& mode) {
   std::ostream& out = context.out;
   std::vector<std::size_t> selected = select(context, mode.match, mode.names);
 
-  // An unwritable CSV file is found before any benchmark runs.
+  // A faulty report template and an unwritable CSV file are found before any benchmark runs.
+  if (config.reportFile) Files::loadReportTemplate(config.templateName);
   if (config.csvFile) appendCsvHeader(*config.csvFile);
   bool csvLost = false;
 

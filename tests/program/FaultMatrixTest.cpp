@@ -314,7 +314,9 @@ TEST(Matrix, EveryFailedFileHasALineOfItsOwn) {
 
 class TemplateFaults : public ::testing::TestWithParam<bool> {};
 
-TEST_P(TemplateFaults, RefuseTheReportAndWriteTheOtherFiles) {
+// The template is loaded and checked before anything is measured: a fault stops the run there,
+// before the CSV file gets its header.
+TEST_P(TemplateFaults, StopTheRunBeforeMeasuring) {
   const bool unreadable = GetParam();
   if (unreadable && isRoot()) GTEST_SKIP() << "runs as root, whom no file permission denies";
   Scratch scratch;
@@ -337,7 +339,7 @@ TEST_P(TemplateFaults, RefuseTheReportAndWriteTheOtherFiles) {
             std::string::npos)
       << summary;
   EXPECT_EQ(contents(root / "report.html"), older);
-  EXPECT_TRUE(contents(root / "companion.csv").starts_with(csvHeader + "Quick,"));
+  EXPECT_FALSE(fs::exists(root / "companion.csv")) << summary;
   EXPECT_EQ(scratch.temporaries(), std::vector<std::string>{});
 }
 

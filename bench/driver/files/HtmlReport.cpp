@@ -9,7 +9,7 @@ namespace Bench::Files {
 
 namespace {
 
-using List = kainjow::mustache::list;
+using List = TemplateData::List;
 
 std::string percent(double fraction) {
   return formatNumber("%g", fraction * 100) + "%";
@@ -101,7 +101,19 @@ TemplateData samplesData(const Report& report) {
   return TemplateData(samples);
 }
 
-TemplateData benchmarkData(const Report& report) {
+TemplateData varianceData(const OutlierVariance& v) {
+  TemplateData d;
+  d["effect"] = std::string(varianceEffectName(v.effect));
+  d["label"] = std::string(varianceEffectLabel(v.effect));
+  d["percent"] = formatNumber("%.0f", std::round(v.fraction * 100)) + "%";
+  d["fraction"] = jsonNumber(v.fraction);
+  d["notable"] =
+      TemplateData(v.effect == VarianceEffect::moderate || v.effect == VarianceEffect::severe);
+  return d;
+}
+
+// A benchmark's names; the charts are drawn only when `drawCharts` (the schema needs none).
+TemplateData benchmarkData(const Report& report, bool drawCharts = true) {
   TemplateData d;
   d["number"] = std::to_string(report.number);
   d["id"] = "benchmark-" + std::to_string(report.number);
@@ -115,29 +127,58 @@ TemplateData benchmarkData(const Report& report) {
     regressions.push_back(regressionData(r));
   d["regressions"] = TemplateData(regressions);
   d["outliers"] = outliersData(report.outliers);
-  TemplateData variance;
-  variance["effect"] = std::string(varianceEffectName(report.variance.effect));
-  variance["label"] = std::string(varianceEffectLabel(report.variance.effect));
-  variance["percent"] = formatNumber("%.0f", std::round(report.variance.fraction * 100)) + "%";
-  variance["fraction"] = jsonNumber(report.variance.fraction);
-  variance["notable"] = TemplateData(report.variance.effect == VarianceEffect::moderate ||
-                                     report.variance.effect == VarianceEffect::severe);
-  d["variance"] = std::move(variance);
+  d["variance"] = varianceData(report.variance);
   d["sampleCount"] = std::to_string(report.samples.size());
   d["samples"] = samplesData(report);
-  d["regressionChart"] = regressionChartSvg(report);
-  d["densityChart"] = densityChartSvg(report);
+  d["regressionChart"] = drawCharts ? regressionChartSvg(report) : "";
+  d["densityChart"] = drawCharts ? densityChartSvg(report) : "";
   return d;
 }
 
-// JSON text that may stand inside a <script> element or an HTML attribute: the only places
-// where <, > and & occur in JSON are strings, where their \u escapes mean the same.
+// The names that do not depend on the benchmarks.
+TemplateData runData(const Config& config, const RunContext& context) {
+  TemplateData d;
+  TemplateData driver;
+  driver["name"] = context.driverName;
+  driver["version"] = context.driverVersion;
+  d["driver"] = std::move(driver);
+  d["date"] = context.date;
+  d["host"] = context.host;
+  d["cpuCount"] = std::to_string(context.cpuCount);
+  TemplateData cfg;
+  cfg["confidenceLevel"] = formatNumber("%g", 1 - config.confInterval);
+  cfg["confidencePercent"] = percent(1 - config.confInterval);
+  cfg["timeLimit"] = formatTime(config.timeLimit);
+  cfg["resamples"] = std::to_string(config.resamples);
+  cfg["template"] = config.templateName;
+  d["config"] = std::move(cfg);
+  return d;
+}
+
+// JSON text that may stand as it is in a <script> element and in an attribute quoted with ':
+// the characters that HTML gives a meaning there (<, >, &, ' and a " inside a string) occur in
+// JSON only within strings, where their \u escapes mean the same. Only the quotes around
+// strings and keys stay; in an attribute quoted with ", {{json}} escapes them for HTML.
 std::string scriptSafeJson(const Json& summary) {
   const std::string text = summary.dump(-1, ' ', false, Json::error_handler_t::replace);
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString && c == '\\' && i + 1 < text.size()) {
+      const char escaped = text[++i];
+      out += escaped == '"' ? std::string("\\u0022") : std::string{'\\', escaped};
+      continue;
+    }
     switch (c) {
+      case '"':
+        inString = !inString;
+        out += c;
+        break;
+      case '\'':
+        out += "\\u0027";
+        break;
       case '<':
         out += "\\u003c";
         break;
@@ -158,21 +199,7 @@ std::string scriptSafeJson(const Json& summary) {
 
 TemplateData reportData(const Config& config, const std::vector<Report>& reports,
                         const RunContext& context, const Json& summary) {
-  TemplateData d;
-  TemplateData driver;
-  driver["name"] = context.driverName;
-  driver["version"] = context.driverVersion;
-  d["driver"] = std::move(driver);
-  d["date"] = context.date;
-  d["host"] = context.host;
-  d["cpuCount"] = std::to_string(context.cpuCount);
-  TemplateData cfg;
-  cfg["confidenceLevel"] = formatNumber("%g", 1 - config.confInterval);
-  cfg["confidencePercent"] = percent(1 - config.confInterval);
-  cfg["timeLimit"] = formatTime(config.timeLimit);
-  cfg["resamples"] = std::to_string(config.resamples);
-  cfg["template"] = config.templateName;
-  d["config"] = std::move(cfg);
+  TemplateData d = runData(config, context);
   d["benchmarkCount"] = std::to_string(reports.size());
   List benchmarks;
   benchmarks.reserve(reports.size());
@@ -184,10 +211,35 @@ TemplateData reportData(const Config& config, const std::vector<Report>& reports
   return d;
 }
 
+const TemplateData& reportSchema() {
+  static const TemplateData schema = [] {
+    // One benchmark with one of everything that a list holds.
+    Report report;
+    report.samples = {0};
+    report.measured = {Measured{}};
+    RegressionResult regression;
+    regression.predictors = {""};
+    regression.coefficients = {Estimate{}};
+    report.regressions = {regression};
+    TemplateData d = runData(Config{}, RunContext{});
+    d["benchmarkCount"] = "";
+    d["benchmarks"] = TemplateData(List{benchmarkData(report, false)});
+    d["summaryChart"] = "";
+    d["json"] = "";
+    return d;
+  }();
+  return schema;
+}
+
+Template loadReportTemplate(const std::string& templateName) {
+  return Template(loadTemplate(templateName), reportSchema());
+}
+
 std::string renderReport(const TemplateSource& source, const Config& config,
                          const std::vector<Report>& reports, const RunContext& context,
                          const Json& summary) {
-  return renderTemplate(source, reportData(config, reports, context, summary));
+  const Template compiled(source, reportSchema());
+  return compiled.render(reportData(config, reports, context, summary));
 }
 
 }  // namespace Bench::Files

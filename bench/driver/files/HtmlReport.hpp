@@ -18,6 +18,14 @@ namespace Bench::Files {
 TemplateData reportData(const Config& config, const std::vector<Report>& reports,
                         const RunContext& context, const Json& summary);
 
+// The shape of every reportData(): the same names, each list with one element that stands for
+// all of its elements. Templates are checked against it before anything is measured.
+const TemplateData& reportSchema();
+
+// The template that `templateName` selects, read and checked whole against reportSchema();
+// throws Bench::FileError, naming the template, for any fault.
+Template loadReportTemplate(const std::string& templateName);
+
 // The report rendered through `source`; throws Bench::FileError for a template fault.
 std::string renderReport(const TemplateSource& source, const Config& config,
                          const std::vector<Report>& reports, const RunContext& context,
