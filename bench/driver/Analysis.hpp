@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Report.hpp"
 #include "bench/driver/Driver.hpp"
-#include "bench/driver/Report.hpp"
 
 namespace Bench::detail {
 

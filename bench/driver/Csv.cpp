@@ -5,8 +5,8 @@
 #include <fstream>
 #include <initializer_list>
 
-#include "bench/driver/Files.hpp"
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench::detail {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/driver/Report.hpp"
+#include "bench/common/Report.hpp"
 
 namespace Bench::detail {
 

@@ -1,12 +1,15 @@
 #include "bench/driver/Glob.hpp"
 
+#include <optional>
 #include <string>
+
+#include "bench/common/Text.hpp"
 
 namespace Bench::detail {
 
 namespace {
 
-constexpr char32_t invalidByteBase = 0x110000;  // just past the last code point
+constexpr char32_t kInvalidByteBase = 0x110000;  // just past the last code point
 
 std::string describe(std::string_view pattern, std::string_view problem) {
   return "glob pattern \"" + std::string(pattern) + "\": " + std::string(problem);
@@ -18,35 +21,9 @@ std::vector<char32_t> decodeUtf8(std::string_view text) {
   std::vector<char32_t> units;
   std::size_t i = 0;
   while (i < text.size()) {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    char32_t value = length == 1   ? lead
-                     : length == 2 ? lead & 0x1F
-                     : length == 3 ? lead & 0x0F
-                                   : lead & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) valid = false;
-      value = (value << 6) | (byte(i + k) & 0x3F);
-    }
-    // Reject overlong forms, surrogates and values past the last code point.
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid &&
-        (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))) {
-      valid = false;
-    }
-    if (valid) {
-      units.push_back(value);
-      i += length;
-    } else {
-      units.push_back(invalidByteBase + lead);
-      ++i;
-    }
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::optional<char32_t> value = decodeUtf8At(text, i);
+    units.push_back(value ? *value : kInvalidByteBase + lead);
   }
   return units;
 }

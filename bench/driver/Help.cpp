@@ -1,7 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Version.hpp"
 #include "bench/driver/Metrics.hpp"
 #include "bench/driver/OptionTable.hpp"
 #include "bench/driver/Options.hpp"

@@ -9,7 +9,7 @@
 #include <set>
 #include <system_error>
 
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
 #include "bench/driver/Metrics.hpp"
 #include "bench/driver/OptionTable.hpp"
 

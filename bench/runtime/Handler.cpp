@@ -10,7 +10,7 @@
 #include <exception>
 #include <new>
 
-#include "bench/driver/Driver.hpp"
+#include "bench/common/ExitRequest.hpp"
 #include "bench/runtime/Heap.hpp"
 #include "bench/runtime/Output.hpp"
 #include "bench/runtime/Report.hpp"

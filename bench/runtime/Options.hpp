@@ -21,9 +21,6 @@ inline constexpr const char* optionsVariable = "MORVENT_RTS";
 // The largest thread count -N accepts.
 inline constexpr int maxThreads = 512;
 
-// The text after the last '/' of `path`, or all of it when it has none.
-std::string programNameOf(std::string_view path);
-
 // `text` split at white space (blank, tab, line end, vertical tab, form feed, carriage return).
 std::vector<std::string> splitWords(std::string_view text);
 

@@ -1,4 +1,4 @@
-// The split of the command line between the runtime and the program, and the program's name.
+// The split of the command line between the runtime and the program.
 
 #include <string>
 #include <string_view>
@@ -7,11 +7,6 @@
 #include "bench/runtime/Options.hpp"
 
 namespace Runtime {
-
-std::string programNameOf(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 std::vector<std::string> splitWords(std::string_view text) {
   constexpr std::string_view blanks = " \t\n\v\f\r";

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "DriverTesting.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench {
 namespace {

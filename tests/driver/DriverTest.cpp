@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "DriverTesting.hpp"
+#include "bench/common/Version.hpp"
 #include "bench/driver/Options.hpp"
 
 namespace Bench {
@@ -35,8 +36,7 @@ const std::string noMatch =
 // The program's two benchmarks, in its order, with batches of known cost.
 class DriverTest : public ::testing::Test {
  protected:
-  RunResult run(const std::vector<std::string>& args,
-                detail::Encoding encoding = detail::Encoding::utf8) {
+  RunResult run(const std::vector<std::string>& args, Encoding encoding = Encoding::utf8) {
     return runWith(benchmarks_, args, meter_, encoding);
   }
   std::size_t count(const std::string& text, const std::string& part) {
@@ -211,7 +211,7 @@ TEST_F(DriverTest, PrintsTheAnalysisLinesOfExactMeasurements) {
             "std dev              0 s        (0 s .. 0 s)\n"
             "\n");
 
-  RunResult ascii = run({"-L", "0.1"}, detail::Encoding::ascii);
+  RunResult ascii = run({"-L", "0.1"}, Encoding::ascii);
   EXPECT_THAT(ascii.out, HasSubstr("time                 976.6 us   (976.6 us .. 976.6 us)\n"));
   EXPECT_THAT(ascii.out, HasSubstr("                     1.000 R^2  (1.000 R^2 .. 1.000 R^2)\n"));
 }

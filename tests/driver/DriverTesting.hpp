@@ -74,7 +74,7 @@ struct RunResult {
 
 inline RunResult runWith(const std::vector<Benchmark>& benchmarks,
                          const std::vector<std::string>& args, detail::Meter& meter,
-                         detail::Encoding encoding = detail::Encoding::utf8,
+                         Encoding encoding = Encoding::utf8,
                          const Config& config = defaultConfig()) {
   std::ostringstream out;
   std::ostringstream err;

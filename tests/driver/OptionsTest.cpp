@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "bench/common/Version.hpp"
 #include "bench/driver/Metrics.hpp"
 
 namespace Bench::detail {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/Version.hpp"
 #include "bench/driver/Driver.hpp"
 #include "bench/runtime/Heap.hpp"
 #include "bench/runtime/Options.hpp"

@@ -19,18 +19,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-TEST(ProgramName, IsTheTextAfterTheLastSlash) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/usr/local/bin/morvent-bench", "morvent-bench"},
-      {"morvent-bench", "morvent-bench"},
-      {"./build/x", "x"},
-      {"", ""},
-      {"dir/", ""},  // the literal rule: nothing after the last slash
-  };
-  for (const auto& [path, name] : cases)
-    EXPECT_EQ(programNameOf(path), name) << path;
-}
-
 TEST(SplitWords, SplitsAtAnyWhiteSpace) {
   EXPECT_EQ(splitWords("  -N2\t-T\n\v\f\r-K1m "), (Words{"-N2", "-T", "-K1m"}));
   EXPECT_EQ(splitWords(""), Words{});

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench::Files {
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "bench/driver/files/Text.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Quantile.hpp"
+#include "bench/common/Text.hpp"
 
 namespace Bench::Files {
 
@@ -55,15 +57,6 @@ std::vector<double> finiteValues(const std::vector<double>& values) {
   return finite;
 }
 
-// The quantile at `p` of sorted values, interpolating between neighbours.
-double quantile(const std::vector<double>& sorted, double p) {
-  const double position = p * static_cast<double>(sorted.size() - 1);
-  const auto below = static_cast<std::size_t>(std::floor(position));
-  const std::size_t above = std::min(below + 1, sorted.size() - 1);
-  const double fraction = position - static_cast<double>(below);
-  return sorted[below] + fraction * (sorted[above] - sorted[below]);
-}
-
 // A linear axis widened to round numbers, with its ticks.
 struct Scale {
   double lo = 0;
@@ -112,8 +105,8 @@ struct Frame {
 std::string svgOpen(std::string_view kind, double width, double height, std::string_view title) {
   return "<svg class=\"chart " + std::string(kind) + "\" viewBox=\"0 0 " + px(width) + " " +
          px(height) + "\" width=\"" + px(width) + "\" height=\"" + px(height) +
-         "\" role=\"img\" font-family=\"sans-serif\" font-size=\"12\"><title>" + htmlEscape(title) +
-         "</title>\n";
+         "\" role=\"img\" font-family=\"sans-serif\" font-size=\"12\"><title>" +
+         escapeMarkup(title, Markup::html) + "</title>\n";
 }
 
 std::string line(std::string_view cls, double x1, double y1, double x2, double y2) {
@@ -124,7 +117,7 @@ std::string line(std::string_view cls, double x1, double y1, double x2, double y
 std::string text(std::string_view cls, double x, double y, std::string_view anchor,
                  std::string_view content) {
   return "<text " + classAndPaint(cls) + " x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" +
-         std::string(anchor) + "\">" + htmlEscape(content) + "</text>\n";
+         std::string(anchor) + "\">" + escapeMarkup(content, Markup::html) + "</text>\n";
 }
 
 std::string placeholder(std::string_view kind, std::string_view title, std::string_view message) {
@@ -157,7 +150,7 @@ std::string axes(const Frame& f, double xPerUnit, double yPerUnit, std::string_v
   out += text("axis-title", (f.left + f.right) / 2, chartHeight - 8, "middle", xTitle);
   out += "<text " + classAndPaint("axis-title") + " transform=\"translate(16 " +
          px((f.top + f.bottom) / 2) + ") rotate(-90)\" text-anchor=\"middle\">" +
-         htmlEscape(yTitle) + "</text>\n";
+         escapeMarkup(yTitle, Markup::html) + "</text>\n";
   return out;
 }
 
@@ -176,7 +169,7 @@ double kernelBandwidth(const std::vector<double>& samples) {
   for (double v : sorted)
     squares += (v - mean) * (v - mean);
   const double sd = sorted.size() > 1 ? std::sqrt(squares / (n - 1)) : 0;
-  const double iqr = quantile(sorted, 0.75) - quantile(sorted, 0.25);
+  const double iqr = quantileSorted(sorted, 0.75) - quantileSorted(sorted, 0.25);
   double spread = std::min(sd, iqr / 1.34);
   if (!(spread > 0)) spread = std::max(sd, iqr / 1.34);
   if (spread > 0) return 0.9 * spread * std::pow(n, -0.2);
@@ -379,8 +372,8 @@ std::string summaryChartSvg(const std::vector<Report>& reports) {
       label += "…";
     }
     out += "<text " + classAndPaint("bar-label") + " x=\"" + px(f.left - 8) + "\" y=\"" +
-           px(mid + 4) + "\" text-anchor=\"end\"><title>" + htmlEscape(r.name) + "</title>" +
-           htmlEscape(label) + "</text>\n";
+           px(mid + 4) + "\" text-anchor=\"end\"><title>" + escapeMarkup(r.name, Markup::html) +
+           "</title>" + escapeMarkup(label, Markup::html) + "</text>\n";
     const Estimate& m = r.mean;
     if (!std::isfinite(m.point)) {
       out += text("bar-value", f.left + 4, mid + 4, "start", "n/a");
@@ -388,7 +381,7 @@ std::string summaryChartSvg(const std::vector<Report>& reports) {
     }
     out += "<rect " + classAndPaint("bar") + " x=\"" + px(f.sx(0)) + "\" y=\"" + px(mid - 9) +
            "\" width=\"" + px(std::max(0.0, f.sx(m.point) - f.sx(0))) + "\" height=\"18\"><title>" +
-           htmlEscape(r.name) + ": " + formatTime(m.point) + "</title></rect>\n";
+           escapeMarkup(r.name, Markup::html) + ": " + formatTime(m.point) + "</title></rect>\n";
     if (std::isfinite(m.lower) && std::isfinite(m.upper)) {
       out += line("interval", f.sx(m.lower), mid, f.sx(m.upper), mid);
       out += line("interval cap", f.sx(m.lower), mid - 6, f.sx(m.lower), mid + 6);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/driver/Report.hpp"
+#include "bench/common/Report.hpp"
 
 namespace Bench::Files {
 

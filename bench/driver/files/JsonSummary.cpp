@@ -96,17 +96,7 @@ Json estimateJson(const Estimate& estimate) {
 }
 
 std::string_view varianceEffectName(VarianceEffect effect) {
-  switch (effect) {
-    case VarianceEffect::unaffected:
-      return "unaffected";
-    case VarianceEffect::slight:
-      return "slight";
-    case VarianceEffect::moderate:
-      return "moderate";
-    case VarianceEffect::severe:
-      return "severe";
-  }
-  return "unaffected";
+  return varianceEffectNames(effect).key;
 }
 
 Json summaryJson(const Config& config, const std::vector<Report>& reports,

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/driver/Driver.hpp"
-#include "bench/driver/Report.hpp"
+#include "bench/common/Config.hpp"
+#include "bench/common/Report.hpp"
 #include "bench/driver/files/RunContext.hpp"
 
 namespace Bench::Files {

@@ -8,8 +8,9 @@
 #include <regex>
 #include <system_error>
 
-#include "bench/driver/Files.hpp"
-#include "bench/driver/files/Text.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench::Files {
 
@@ -98,7 +99,8 @@ std::string renderTemplate(const TemplateSource& source, const TemplateData& dat
   if (!compiled.is_valid()) {
     templateFault(source, withLineAndColumn(compiled.error_message(), source.text));
   }
-  compiled.set_custom_escape([](const std::string& text) { return htmlEscape(text); });
+  compiled.set_custom_escape(
+      [](const std::string& text) { return escapeMarkup(text, Markup::html); });
   CheckedContext context(&data);
   std::string out = compiled.render(context);
   if (!compiled.is_valid()) templateFault(source, compiled.error_message());

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Fixtures.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 #include "bench/driver/files/HtmlReport.hpp"
 #include "bench/driver/files/JUnit.hpp"
 #include "bench/driver/files/JsonSummary.hpp"

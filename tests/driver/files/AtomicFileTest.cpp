@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "Support.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench::Files {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Fixtures.hpp"
 #include "Support.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench {
 namespace {

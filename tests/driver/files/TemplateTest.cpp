@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Support.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench::Files {
 namespace {

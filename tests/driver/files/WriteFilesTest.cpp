@@ -12,9 +12,11 @@
 
 #include "Fixtures.hpp"
 #include "Support.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
+#include "bench/common/Version.hpp"
+#include "bench/driver/files/Files.hpp"
 #include "bench/driver/files/RunContext.hpp"
-#include "bench/driver/files/Text.hpp"
 
 namespace Bench {
 namespace {
@@ -65,8 +67,8 @@ Config allFiles(const ScratchDir& dir) {
 void expectJsonSummary(const json& doc, const Config& config, const std::vector<Report>& reports) {
   EXPECT_EQ(doc["schemaVersion"], 1);
   const json& context = doc["context"];
-  EXPECT_EQ(context["driver"]["name"], std::string(Files::driverName()));
-  EXPECT_EQ(context["driver"]["version"], std::string(Files::driverVersion()));
+  EXPECT_EQ(context["driver"]["name"], std::string(driverName()));
+  EXPECT_EQ(context["driver"]["version"], std::string(driverVersion()));
   EXPECT_TRUE(std::regex_match(context["date"].get<std::string>(),
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
       << context["date"];
@@ -173,9 +175,9 @@ void expectJUnit(const json& doc, const std::vector<Report>& reports) {
     EXPECT_NEAR(c["time"].get<double>(), r.mean.point, 1e-12) << "the time is the mean";
     total += c["time"].get<double>();
     const std::string out = c["systemOut"];
-    EXPECT_THAT(out, HasSubstr("mean                 " + Files::formatTime(r.mean.point)));
-    EXPECT_THAT(out, HasSubstr("(" + Files::formatTime(r.mean.lower) + " .. " +
-                               Files::formatTime(r.mean.upper) + ")"));
+    EXPECT_THAT(out, HasSubstr("mean                 " + formatTime(r.mean.point)));
+    EXPECT_THAT(
+        out, HasSubstr("(" + formatTime(r.mean.lower) + " .. " + formatTime(r.mean.upper) + ")"));
     EXPECT_THAT(out, HasSubstr("std dev"));
     EXPECT_THAT(out, HasSubstr("variance introduced by outliers"));
   }
@@ -209,7 +211,7 @@ TEST_P(WriteFiles, EveryFileReadsBackWithAnIndependentReader) {
   EXPECT_EQ(dom["charts"].size(), 1 + 2 * reports.size());
   const std::string html = Testing::readFile(*config.reportFile);
   for (const Report& r : reports)
-    EXPECT_THAT(html, HasSubstr(Files::htmlEscape(r.name)));
+    EXPECT_THAT(html, HasSubstr(escapeMarkup(r.name, Markup::html)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WriteFiles,
@@ -253,13 +255,13 @@ TEST(WriteFilesTemplates, ACustomTemplateRendersTheDocumentedVariables) {
   const std::string expectedLine =
       "0|benchmark-0|a&lt;b&gt;&amp;&quot;c&#39;\xEF\xBF\xBD"
       "d|" +
-      Files::formatTime(r.mean.point) + "|" + Files::jsonNumber(r.mean.point) +
+      formatTime(r.mean.point) + "|" + jsonNumber(r.mean.point) +
       "|null|0|severely inflated|3|time~iters, allocated~iters=4e-06;allocated=n/a;|1:" +
-      std::to_string(r.measured[0].iters) + ":" + Files::formatTime(r.samples[0]) +
-      ":;2:" + std::to_string(r.measured[1].iters) + ":" + Files::formatTime(r.samples[1]) +
-      ":;3:" + std::to_string(r.measured[2].iters) + ":" + Files::formatTime(r.samples[2]) + ":;\n";
-  EXPECT_THAT(out, HasSubstr("morvent benchmark driver " + std::string(Files::driverVersion()) +
-                             " 2 95% 1000\n"));
+      std::to_string(r.measured[0].iters) + ":" + formatTime(r.samples[0]) +
+      ":;2:" + std::to_string(r.measured[1].iters) + ":" + formatTime(r.samples[1]) +
+      ":;3:" + std::to_string(r.measured[2].iters) + ":" + formatTime(r.samples[2]) + ":;\n";
+  EXPECT_THAT(
+      out, HasSubstr("morvent benchmark driver " + std::string(driverVersion()) + " 2 95% 1000\n"));
   EXPECT_THAT(out, HasSubstr(expectedLine));
 
   // {{{json}}} is the JSON summary, safe inside a script element.

@@ -1,4 +1,4 @@
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -6,10 +6,14 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
-namespace Bench::detail {
+#include "bench/common/Text.hpp"
+
+namespace Bench {
 
 namespace {
 
@@ -96,6 +100,7 @@ std::string formatRoundTrip(double value) {
 }
 
 std::string formatTime(double seconds, Encoding encoding) {
+  if (!std::isfinite(seconds)) return "n/a";
   if (seconds < 0) {
     return concat({"-", formatTime(-seconds, encoding)});
   }
@@ -116,26 +121,60 @@ std::string formatTime(double seconds, Encoding encoding) {
   for (const Unit& unit : units) {
     if (seconds >= unit.size) return scaled(seconds * unit.scale, unit.name);
   }
-  return formatGeneral(seconds, 6) + " s";  // "%g s": below an attosecond, zero, or NaN
+  return formatGeneral(seconds, 6) + " s";  // "%g s": below an attosecond, or zero
 }
 
 std::string formatRSquare(double value, Encoding encoding) {
   return formatFixed(value, 3) + (encoding == Encoding::utf8 ? " R\u00b2" : " R^2");
 }
 
-std::size_t displayWidth(std::string_view text) {
-  std::size_t width = 0;
-  for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;  // not a continuation byte
-  }
-  return width;
-}
-
 std::string padRight(std::string_view text, std::size_t width) {
   std::string padded(text);
-  std::size_t have = displayWidth(text);
+  std::size_t have = codePointCount(text);
   if (have < width) padded.append(width - have, ' ');
   return padded;
+}
+
+std::string estimateLine(std::string_view label, std::string_view point, std::string_view lower,
+                         std::string_view upper, std::string_view suffix) {
+  std::string line = padRight(label, 20);
+  line += ' ';
+  line += padRight(point, 10);
+  line += " (";
+  line += lower;
+  line += " .. ";
+  line += upper;
+  line += suffix;
+  line += ")\n";
+  return line;
+}
+
+TimeUnit timeUnitFor(double magnitude) {
+  static constexpr std::array<TimeUnit, 7> kUnits{{{"s", 1},
+                                                   {"ms", 1e3},
+                                                   {"\u03bcs", 1e6},
+                                                   {"ns", 1e9},
+                                                   {"ps", 1e12},
+                                                   {"fs", 1e15},
+                                                   {"as", 1e18}}};
+  magnitude = std::fabs(magnitude);
+  if (!std::isfinite(magnitude) || magnitude == 0) return kUnits[0];
+  for (const TimeUnit& unit : kUnits) {
+    if (magnitude * unit.perSecond >= 1) return unit;
+  }
+  return kUnits.back();
+}
+
+std::string formatNumber(const char* format, double value) {
+  if (!std::isfinite(value)) return "n/a";
+  std::array<char, 64> buffer{};
+  std::snprintf(buffer.data(), buffer.size(), format, value);
+  return buffer.data();
+}
+
+std::string jsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  return formatRoundTrip(value);
 }
 
 std::string concat(std::initializer_list<std::string_view> pieces) {
@@ -156,4 +195,4 @@ std::string lowerAscii(std::string_view text) {
   return lower;
 }
 
-}  // namespace Bench::detail
+}  // namespace Bench

@@ -1,0 +1,24 @@
+#include "bench/common/Version.hpp"
+
+#ifndef MORVENT_VERSION
+#error "the build defines MORVENT_VERSION"
+#endif
+
+namespace Bench {
+
+std::string_view driverName() {
+  return "morvent benchmark driver";
+}
+
+std::string_view driverVersion() {
+  return MORVENT_VERSION;
+}
+
+std::string versionLine() {
+  std::string line(driverName());
+  line += ' ';
+  line += driverVersion();
+  return line;
+}
+
+}  // namespace Bench
