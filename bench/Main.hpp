@@ -27,11 +27,17 @@ Lib::Board runGenerationsWith(Lib::StepFunction step, std::int64_t n);
 // generationCount; nothing for k <= 0.
 void runBatch(Lib::StepFunction::Pointer step, std::int64_t k);
 
+// A benchmark named `name` whose batch body is runBatch over `step`, with nothing to set up.
+Bench::Benchmark benchmarkOver(std::string name, Lib::StepFunction::Pointer step);
+
 // "Sequential 100,000,000" over `life`, then "Parallel 100,000,000" over `morvent`.
 const std::vector<Bench::Benchmark>& benchmarkList();
 
 // The main action: the driver's default configuration and the benchmark list, handed to the
 // driver with the program's arguments.
 void main(const std::vector<std::string>& args, const std::string& programName);
+// The same over another list of benchmarks.
+void mainWith(const std::vector<Bench::Benchmark>& benchmarks, const std::vector<std::string>& args,
+              const std::string& programName);
 
 }  // namespace Main

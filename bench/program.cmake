@@ -12,16 +12,13 @@ add_custom_command(OUTPUT ${MORVENT_MAIN_OBJECT}
   COMMENT "Linking the relocatable object of module Main")
 add_custom_target(morvent-main-object ALL DEPENDS ${MORVENT_MAIN_OBJECT})
 
+# The program's start-up: the runtime's settings, then the driver over a list of benchmarks.
+add_library(morvent_program STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Start.cpp)
+morvent_defaults(morvent_program)
+target_include_directories(morvent_program PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(morvent_program PUBLIC morvent_runtime morvent_driver morvent_engine)
+
 add_executable(morvent-bench ${CMAKE_CURRENT_SOURCE_DIR}/Program.cpp
                              $<TARGET_OBJECTS:morvent_main_objects>)
 morvent_defaults(morvent-bench)
-target_link_libraries(morvent-bench PRIVATE morvent_runtime morvent_driver morvent_engine)
-
-if(MORVENT_BUILD_TESTS)
-  # The same program with one more benchmark whose body fails, for the end-to-end tests.
-  add_executable(morvent-bench-test ${CMAKE_CURRENT_SOURCE_DIR}/Program.cpp
-                                    ${CMAKE_CURRENT_SOURCE_DIR}/Main.cpp)
-  morvent_defaults(morvent-bench-test)
-  target_compile_definitions(morvent-bench-test PRIVATE MORVENT_TEST_BENCHMARKS)
-  target_link_libraries(morvent-bench-test PRIVATE morvent_runtime morvent_driver morvent_engine)
-endif()
+target_link_libraries(morvent-bench PRIVATE morvent_program)
