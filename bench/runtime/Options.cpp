@@ -38,7 +38,7 @@ std::optional<int> parseThreads(std::string_view text) {
   std::int64_t value = 0;
   for (char c : text) {
     value = value * 10 + (c - '0');
-    if (value > maxThreads) return std::nullopt;
+    if (value > kMaxThreads) return std::nullopt;
   }
   if (value < 1) return std::nullopt;
   return static_cast<int>(value);
@@ -54,11 +54,11 @@ void applyOption(const std::string& option, Source source, unsigned processors, 
   if (text.starts_with("-N")) {
     if (text.size() == 2) {
       startup.options.threads =
-          static_cast<int>(std::clamp<unsigned>(processors, 1, static_cast<unsigned>(maxThreads)));
+          static_cast<int>(std::clamp<unsigned>(processors, 1, static_cast<unsigned>(kMaxThreads)));
     } else if (const auto n = parseThreads(text.substr(2))) {
       startup.options.threads = *n;
     } else {
-      bad("the thread count must be a whole number from 1 to " + std::to_string(maxThreads));
+      bad("the thread count must be a whole number from 1 to " + std::to_string(kMaxThreads));
     }
   } else if (text.starts_with("-K") || text.starts_with("-M")) {
     const auto size = parseSize(text.substr(2));
@@ -182,7 +182,7 @@ std::string optionSummary(std::string_view programName) {
          ":\n"
          "\n"
          "  -N<n>     run program code on <n> threads, 1 to " +
-         std::to_string(maxThreads) +
+         std::to_string(kMaxThreads) +
          "\n"
          "  -N        run program code on as many threads as the machine has processors\n"
          "  -K<size>  limit the main action's call stack to <size> (default " +

@@ -30,6 +30,9 @@ struct alignas(64) Slot {
   std::atomic<std::int64_t> outX{0}, outY{0};
 };
 
+// The most threads the facility runs; setThreadCount refuses a larger count.
+inline constexpr int kMaxThreads = 512;
+
 // Starts the facility with n threads running program code in all, the calling thread among
 // them: n - 1 workers. Called once at start-up, before the first offer; a facility used without
 // it starts with the default of 4 on first use. n = 1 means no worker. Calling it again stops the

@@ -119,7 +119,7 @@ void checkAll(const std::vector<Case>& rows) {
 
 int machineThreads() {
   return static_cast<int>(
-      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Runtime::maxThreads));
+      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Runtime::kMaxThreads));
 }
 
 const std::string sequential = "benchmarking Sequential 100,000,000\n";

@@ -84,7 +84,7 @@ void check(const Case& row) {
 
 int machineThreads() {
   return static_cast<int>(
-      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Runtime::maxThreads));
+      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Runtime::kMaxThreads));
 }
 
 // The sanitizers' allocators end the process on a failed malloc unless told to return null.

@@ -151,7 +151,7 @@ TEST(ResolveStartup, LaterSourcesOverrideEarlierOnes) {
        with(1)},
       {"-N alone on a huge machine",
        {.words = {"+RTS", "-N"}, .processors = 5000},
-       with(maxThreads)},
+       with(kMaxThreads)},
       {"-N at its bounds", {.environment = "-N1", .words = {"+RTS", "-N512"}}, with(512)},
       {"no built-in options", {.builtin = ""}, with(1)},
       {"program arguments pass in order",
