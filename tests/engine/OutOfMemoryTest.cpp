@@ -1,9 +1,9 @@
 // The steps when memory runs out part way: every allocation of the engine may fail, and a board
 // produced on demand that failed once must still yield its exact cells when read again.
 //
-// This binary replaces the global allocation functions, so that the k-th allocation made by the
-// test thread after arming throws std::bad_alloc. Sweeping k over every allocation a step makes
-// puts a failure at each point of its production in turn.
+// This binary replaces the global allocation functions (through bench/allocation/), so that the
+// k-th allocation made by the test thread after arming throws std::bad_alloc. Sweeping k over every
+// allocation a step makes puts a failure at each point of its production in turn.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/allocation/ReplacedAllocation.hpp"
 #include "engine/Lib.hpp"
 #include "tests/engine/TestSupport.hpp"
 
@@ -23,7 +24,10 @@ thread_local long allocationsBeforeFailure = -1;
 // Whether the armed failure has happened.
 thread_local bool failed = false;
 
-void* allocate(std::size_t size, std::size_t alignment) {
+}  // namespace
+
+// The replaced allocation functions (bench/allocation/) sit on these two.
+void* ReplacedAllocation::allocate(std::size_t size, std::size_t alignment) {
   if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
     failed = true;
     throw std::bad_alloc();
@@ -36,43 +40,8 @@ void* allocate(std::size_t size, std::size_t alignment) {
   return p;
 }
 
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return allocate(size, 0);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size, 0);
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+void ReplacedAllocation::release(void* block) noexcept {
+  std::free(block);
 }
 
 namespace {
