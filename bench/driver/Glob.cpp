@@ -28,68 +28,101 @@ std::vector<char32_t> decodeUtf8(std::string_view text) {
   return units;
 }
 
-GlobPattern GlobPattern::compile(std::string_view pattern) {
-  std::vector<char32_t> units = decodeUtf8(pattern);
-  GlobPattern compiled;
-  std::size_t i = 0;
-  while (i < units.size()) {
-    char32_t c = units[i];
+// Reads a pattern's units left to right, one token at a time.
+struct GlobPattern::Compiler {
+  std::string_view pattern;
+  std::vector<char32_t> units;
+  std::size_t at = 0;
+
+  bool atEnd() const { return at == units.size(); }
+
+  static Token make(Kind kind, char32_t literal = 0) {
     Token token;
-    if (c == U'*') {
-      token.kind = Kind::anyRun;
-      ++i;
-      // Neighbouring stars mean the same as one.
-      if (!compiled.tokens_.empty() && compiled.tokens_.back().kind == Kind::anyRun) continue;
-    } else if (c == U'?') {
-      token.kind = Kind::anyOne;
-      ++i;
-    } else if (c == U'\\') {
-      if (i + 1 == units.size()) throw GlobError(describe(pattern, "trailing backslash"));
-      token.literal = units[i + 1];
-      i += 2;
-    } else if (c == U'[') {
-      token.kind = Kind::charClass;
-      std::size_t j = i + 1;
-      if (j < units.size() && (units[j] == U'!' || units[j] == U'^')) {
-        token.negated = true;
-        ++j;
+    token.kind = kind;
+    token.literal = literal;
+    return token;
+  }
+
+  [[noreturn]] void fail(std::string_view problem) const {
+    throw GlobError(describe(pattern, problem));
+  }
+
+  Token nextToken() {
+    switch (units[at]) {
+      case U'*':
+        ++at;
+        return make(Kind::anyRun);
+      case U'?':
+        ++at;
+        return make(Kind::anyOne);
+      case U'\\':
+        return escaped();
+      case U'[':
+        return characterClass();
+      default:
+        return make(Kind::literal, units[at++]);
+    }
+  }
+
+  // A backslash and the unit it makes literal.
+  Token escaped() {
+    if (at + 1 == units.size()) fail("trailing backslash");
+    at += 2;
+    return make(Kind::literal, units[at - 1]);
+  }
+
+  // "[", an optional negation, the members, and the closing "]"; a "]" first is a member.
+  Token characterClass() {
+    Token token = make(Kind::charClass);
+    ++at;
+    if (!atEnd() && (units[at] == U'!' || units[at] == U'^')) {
+      token.negated = true;
+      ++at;
+    }
+    for (bool first = true; !atEnd(); first = false) {
+      if (units[at] == U']' && !first) {
+        ++at;
+        return token;
       }
-      bool first = true;
-      bool closed = false;
-      while (j < units.size()) {
-        char32_t low = units[j];
-        if (low == U']' && !first) {
-          closed = true;
-          ++j;
-          break;
-        }
-        first = false;
-        if (low == U'\\') {
-          if (++j == units.size()) break;
-          low = units[j];
-        }
-        ++j;
-        char32_t high = low;
-        // A "-" before the closing bracket is a literal "-".
-        if (j + 1 < units.size() && units[j] == U'-' && units[j + 1] != U']') {
-          j += 1;
-          high = units[j];
-          if (high == U'\\') {
-            if (++j == units.size()) break;
-            high = units[j];
-          }
-          ++j;
-          if (high < low) {
-            throw GlobError(describe(pattern, "reversed range in character class"));
-          }
-        }
-        token.ranges.emplace_back(low, high);
-      }
-      if (!closed) throw GlobError(describe(pattern, "unterminated character class"));
-      i = j;
-    } else {
-      token.literal = c;
-      ++i;
+      const std::optional<std::pair<char32_t, char32_t>> range = classRange();
+      if (!range) break;
+      token.ranges.push_back(*range);
+    }
+    fail("unterminated character class");
+  }
+
+  // One member, "low-high" or a single unit; nothing when the pattern ends inside an escape.
+  // A "-" before the closing bracket is a literal "-".
+  std::optional<std::pair<char32_t, char32_t>> classRange() {
+    const std::optional<char32_t> low = classUnit();
+    if (!low) return std::nullopt;
+    if (at + 1 < units.size() && units[at] == U'-' && units[at + 1] != U']') {
+      ++at;
+      const std::optional<char32_t> high = classUnit();
+      if (!high) return std::nullopt;
+      if (*high < *low) fail("reversed range in character class");
+      return std::pair{*low, *high};
+    }
+    return std::pair{*low, *low};
+  }
+
+  // One unit of a class, after its backslash if it has one; nothing when the pattern ends after
+  // the backslash.
+  std::optional<char32_t> classUnit() {
+    if (units[at] == U'\\' && ++at == units.size()) return std::nullopt;
+    return units[at++];
+  }
+};
+
+GlobPattern GlobPattern::compile(std::string_view pattern) {
+  Compiler compiler{pattern, decodeUtf8(pattern)};
+  GlobPattern compiled;
+  while (!compiler.atEnd()) {
+    Token token = compiler.nextToken();
+    // Neighbouring stars mean the same as one.
+    if (token.kind == Kind::anyRun && !compiled.tokens_.empty() &&
+        compiled.tokens_.back().kind == Kind::anyRun) {
+      continue;
     }
     compiled.tokens_.push_back(std::move(token));
   }
