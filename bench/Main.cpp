@@ -51,7 +51,7 @@ Lib::Board runGenerationsWith(Lib::StepFunction step, std::int64_t n) {
 
 void runBatch(Lib::StepFunction::Pointer step, std::int64_t k) {
   for (std::int64_t i = 0; i < k; ++i) {
-    Lib::Board last = runGenerations(step, generationCount);
+    Lib::Board last = runGenerations(step, kGenerationCount);
     opaque(last);
   }
 }

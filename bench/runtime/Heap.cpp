@@ -216,7 +216,7 @@ void* allocate(std::size_t size, std::size_t alignment) {
 namespace Runtime {
 
 std::optional<std::int64_t> bytesAllocated() noexcept {
-  if (!detail::heapAccounting ||
+  if (!detail::kHeapAccounting ||
       !(detail::settings.mode.load(std::memory_order_relaxed) & detail::countAllocated)) {
     return std::nullopt;
   }

@@ -14,7 +14,7 @@ namespace Runtime::detail {
 // Builds that keep the sanitizer's allocation functions (ThreadSanitizer's) do no accounting:
 // -M is not enforced and -T collects nothing there.
 #define MORVENT_HEAP_ACCOUNTING MORVENT_REPLACES_ALLOCATION
-inline constexpr bool heapAccounting = MORVENT_HEAP_ACCOUNTING != 0;
+inline constexpr bool kHeapAccounting = MORVENT_HEAP_ACCOUNTING != 0;
 
 // Starts counting: live bytes when a limit is given (an allocation that would take them past it
 // fails), cumulative bytes when `collectStats`. Meant for start-up, before other threads

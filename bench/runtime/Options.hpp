@@ -17,7 +17,7 @@
 namespace Runtime {
 
 // The environment variable that holds runtime options.
-inline constexpr const char* optionsVariable = "MORVENT_RTS";
+inline constexpr const char* kOptionsVariable = "MORVENT_RTS";
 
 // The largest thread count -N accepts: as many as the task-hint facility runs.
 inline constexpr int kMaxThreads = Lib::hints::kMaxThreads;

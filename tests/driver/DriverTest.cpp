@@ -15,13 +15,13 @@ namespace Bench {
 namespace {
 
 using ::testing::ContainsRegex;
-using testing::costUnit;
 using ::testing::EndsWith;
 using testing::fakeBenchmark;
 using testing::FakeClock;
 using testing::FakeMeter;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::kCostUnit;
 using ::testing::MatchesRegex;
 using testing::RunResult;
 using testing::runWith;
@@ -29,7 +29,7 @@ using ::testing::StartsWith;
 
 const char* const sequential = "Sequential 100,000,000";
 const char* const parallel = "Parallel 100,000,000";
-const std::string noMatch =
+const std::string kNoMatch =
     "Error: none of the specified names matches a benchmark\n"
     "Run \"morvent-bench --help\" for usage information\n";
 
@@ -52,8 +52,8 @@ class DriverTest : public ::testing::Test {
   std::vector<std::int64_t> sequentialBatches_;
   std::vector<std::int64_t> parallelBatches_;
   std::vector<Benchmark> benchmarks_{
-      fakeBenchmark(sequential, clock_, 64 * costUnit, &sequentialBatches_),
-      fakeBenchmark(parallel, clock_, 16 * costUnit, &parallelBatches_)};
+      fakeBenchmark(sequential, clock_, 64 * kCostUnit, &sequentialBatches_),
+      fakeBenchmark(parallel, clock_, 16 * kCostUnit, &parallelBatches_)};
 };
 
 TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
@@ -67,14 +67,14 @@ TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
   const Case cases[] = {
       {{}, std::nullopt, true, true, ""},
       {{"Seq"}, std::nullopt, true, false, ""},
-      {{"seq"}, 64, false, false, noMatch},
+      {{"seq"}, 64, false, false, kNoMatch},
       {{"Seq", "seq"}, std::nullopt, true, false, ""},
       {{"-m", "ipattern", "seq"}, std::nullopt, true, false, ""},
       {{"--match", "pattern", "100"}, std::nullopt, true, true, ""},
       {{"--match", "PAT", "100"}, std::nullopt, true, true, ""},
       {{"-m", "glob", "*,000"}, std::nullopt, true, true, ""},
       {{"-m", "glob", "P*"}, std::nullopt, false, true, ""},
-      {{"-m", "glob", "Seq"}, 64, false, false, noMatch},
+      {{"-m", "glob", "Seq"}, 64, false, false, kNoMatch},
       {{"-m", "glob", "[Seq"},
        64,
        false,
@@ -96,7 +96,7 @@ TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
       {{"--list", "Seq"}, 1, false, false, "Invalid argument `Seq'\n\n"},
       {{"-n"}, 1, false, false, "The option `-n` expects an argument.\n\n"},
       // The words that follow a runtime section's "--" reach the driver as names.
-      {{"--", "+RTS", "-N2", "-RTS"}, 64, false, false, noMatch},
+      {{"--", "+RTS", "-N2", "-RTS"}, 64, false, false, kNoMatch},
   };
   for (const Case& c : cases) {
     sequentialBatches_.clear();
@@ -134,9 +134,9 @@ TEST_F(DriverTest, RunsTheSelectedBenchmarksInListOrder) {
 }
 
 TEST_F(DriverTest, ListsTheNamesSortedByCharacterCode) {
-  benchmarks_.push_back(fakeBenchmark("lower case", clock_, costUnit));
-  benchmarks_.push_back(fakeBenchmark("Zeta", clock_, costUnit));
-  benchmarks_.push_back(fakeBenchmark("\u03bc-bench", clock_, costUnit));
+  benchmarks_.push_back(fakeBenchmark("lower case", clock_, kCostUnit));
+  benchmarks_.push_back(fakeBenchmark("Zeta", clock_, kCostUnit));
+  benchmarks_.push_back(fakeBenchmark("\u03bc-bench", clock_, kCostUnit));
   for (const char* option : {"--list", "-l"}) {
     RunResult result = run({option});
     EXPECT_FALSE(result.status);
@@ -185,7 +185,7 @@ TEST_F(DriverTest, PrintsNothingOnStandardOutputAtVerbosityZero) {
 
 // A benchmark of exactly 976.5625 μs per iteration: every statistic is known exactly.
 TEST_F(DriverTest, PrintsTheAnalysisLinesOfExactMeasurements) {
-  benchmarks_ = {fakeBenchmark("exact", clock_, costUnit)};
+  benchmarks_ = {fakeBenchmark("exact", clock_, kCostUnit)};
   const std::string expected =
       "benchmarking exact\n"
       "analysing with 1000 resamples\n"
@@ -217,7 +217,7 @@ TEST_F(DriverTest, PrintsTheAnalysisLinesOfExactMeasurements) {
 }
 
 TEST_F(DriverTest, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault) {
-  benchmarks_ = {fakeBenchmark("exact", clock_, costUnit)};
+  benchmarks_ = {fakeBenchmark("exact", clock_, kCostUnit)};
   RunResult result = run({"--ci", "0.99", "-L", "0.1", "--regress", "cycles:iters"});
   std::istringstream lines(result.out);
   std::size_t estimateLines = 0;
@@ -242,7 +242,7 @@ TEST_F(DriverTest, ReportsOutliersAndTheirEffectOnTheVariance) {
   spiky.name = "spiky";
   spiky.batch = [&](const Environment&, std::int64_t k) {
     double factor = ++batch % 7 == 0 ? 3.0 : 1.0;
-    clock_.advance(factor * costUnit * static_cast<double>(k));
+    clock_.advance(factor * kCostUnit * static_cast<double>(k));
   };
   benchmarks_ = {spiky};
   RunResult verbose = run({"-v", "2", "-L", "1"});

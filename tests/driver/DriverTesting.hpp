@@ -49,7 +49,7 @@ class FakeMeter final : public detail::Meter {
   FakeClock& clock_;
 };
 
-inline constexpr double costUnit = 1.0 / 1024;  // 976.5625 μs, exact in binary
+inline constexpr double kCostUnit = 1.0 / 1024;  // 976.5625 μs, exact in binary
 
 // A benchmark whose batch of k iterations takes k × perIteration on `clock` and records k.
 inline Benchmark fakeBenchmark(std::string name, FakeClock& clock, double perIteration,

@@ -185,14 +185,14 @@ TEST(BcaEstimates, AgreeWithTheNormalIntervalOfAMeanAndRepeat) {
     out[0] = meanAndDeviation(samples, rows)->mean;
     return true;
   };
-  Resamples resamples(samples.size(), 2000, bootstrapSeed);
+  Resamples resamples(samples.size(), 2000, kBootstrapSeed);
   Estimate estimate = bcaEstimates(point, mean, resamples, 0.95).front();
   // The normal interval: mean ± 1.96 s / √n.
   const double halfWidth = 1.959964 * overall->stdDev / std::sqrt(200.0);
   EXPECT_NEAR(estimate.lower, overall->mean - halfWidth, 0.15 * halfWidth);
   EXPECT_NEAR(estimate.upper, overall->mean + halfWidth, 0.15 * halfWidth);
 
-  Resamples again(samples.size(), 2000, bootstrapSeed);
+  Resamples again(samples.size(), 2000, kBootstrapSeed);
   Estimate repeated = bcaEstimates(point, mean, again, 0.95).front();
   EXPECT_EQ(repeated.lower, estimate.lower) << "seeded: the same data give the same bounds";
   EXPECT_EQ(repeated.upper, estimate.upper);

@@ -122,7 +122,7 @@ Startup resolve(const Sources& sources) {
   return resolveStartup(sources.words, config, lookup, sources.processors, "prog");
 }
 
-Options with(int threads, std::size_t stack = defaultStackLimit,
+Options with(int threads, std::size_t stack = kDefaultStackLimit,
              std::optional<std::size_t> heap = std::nullopt, bool stats = false) {
   return Options{threads, stack, heap, stats};
 }
@@ -161,7 +161,7 @@ TEST(ResolveStartup, LaterSourcesOverrideEarlierOnes) {
       {"option summary", {.words = {"+RTS", "-?"}}, with(4), {}, true},
       {"built-in only when disabled",
        {.builtin = "-N4 -T", .acceptAll = false},
-       with(4, defaultStackLimit, std::nullopt, true)},
+       with(4, kDefaultStackLimit, std::nullopt, true)},
   };
   for (const auto& c : cases) {
     const Startup startup = resolve(c.sources);

@@ -10,12 +10,12 @@ namespace Bench::Files {
 
 namespace {
 
-constexpr double chartWidth = 720;
-constexpr double chartHeight = 300;
-constexpr double marginLeft = 72;
-constexpr double marginRight = 24;
-constexpr double marginTop = 20;
-constexpr double marginBottom = 48;
+constexpr double kChartWidth = 720;
+constexpr double kChartHeight = 300;
+constexpr double kMarginLeft = 72;
+constexpr double kMarginRight = 24;
+constexpr double kMarginTop = 20;
+constexpr double kMarginBottom = 48;
 
 std::string px(double value) {
   return formatNumber("%.1f", value);
@@ -82,10 +82,10 @@ Scale niceScale(double lo, double hi, int target = 5) {
 struct Frame {
   Scale x;
   Scale y;
-  double left = marginLeft;
-  double right = chartWidth - marginRight;
-  double top = marginTop;
-  double bottom = chartHeight - marginBottom;
+  double left = kMarginLeft;
+  double right = kChartWidth - kMarginRight;
+  double top = kMarginTop;
+  double bottom = kChartHeight - kMarginBottom;
 
   double sx(double v) const { return left + (v - x.lo) / (x.hi - x.lo) * (right - left); }
   double sy(double v) const { return bottom - (v - y.lo) / (y.hi - y.lo) * (bottom - top); }
@@ -110,8 +110,8 @@ std::string text(std::string_view cls, double x, double y, std::string_view anch
 }
 
 std::string placeholder(std::string_view kind, std::string_view title, std::string_view message) {
-  return svgOpen(kind, chartWidth, chartHeight, title) +
-         text("empty", chartWidth / 2, chartHeight / 2, "middle", message) + "</svg>\n";
+  return svgOpen(kind, kChartWidth, kChartHeight, title) +
+         text("empty", kChartWidth / 2, kChartHeight / 2, "middle", message) + "</svg>\n";
 }
 
 // A tick label: the value in `unit` (seconds scaled) or as a plain count.
@@ -136,7 +136,7 @@ std::string axes(const Frame& f, double xPerUnit, double yPerUnit, std::string_v
       out += text("tick-label", f.left - 8, f.sy(t) + 4, "end", tickLabel(t, yPerUnit));
     }
   }
-  out += text("axis-title", (f.left + f.right) / 2, chartHeight - 8, "middle", xTitle);
+  out += text("axis-title", (f.left + f.right) / 2, kChartHeight - 8, "middle", xTitle);
   out += "<text " + classAndPaint("axis-title") + " transform=\"translate(16 " +
          px((f.top + f.bottom) / 2) + ") rotate(-90)\" text-anchor=\"middle\">" +
          escapeMarkup(yTitle, Markup::html) + "</text>\n";
@@ -180,7 +180,7 @@ std::string regressionChartSvg(const Report& report) {
   // The unit follows the axis' last tick, so the labels read 0.2 .. 1 s rather than 200 .. 1000 ms.
   const TimeUnit unit = timeUnitFor(f.y.hi);
 
-  std::string out = svgOpen("regression", chartWidth, chartHeight, title);
+  std::string out = svgOpen("regression", kChartWidth, kChartHeight, title);
   out += axes(f, 1, unit.perSecond, "iterations in the batch",
               "batch time (" + std::string(unit.name) + ")", true);
   if (fit) {
@@ -231,7 +231,7 @@ std::string densityChartSvg(const Report& report) {
   const double peak = *std::max_element(density.y.begin(), density.y.end());
   f.y = niceScale(0, peak > 0 ? peak * 1.1 : 1, 4);
 
-  std::string out = svgOpen("density", chartWidth, chartHeight, title);
+  std::string out = svgOpen("density", kChartWidth, kChartHeight, title);
   out += axes(f, unit.perSecond, 1, "time per iteration (" + std::string(unit.name) + ")",
               "density", false);
   out += "<path " + classAndPaint("density") + " d=\"M" + px(f.sx(density.x.front())) + "," +
@@ -260,28 +260,28 @@ std::string densityChartSvg(const Report& report) {
 
 std::string summaryChartSvg(const std::vector<Report>& reports) {
   const std::string title = "Mean time per iteration of each benchmark";
-  constexpr double rowHeight = 30;
-  constexpr std::size_t longestLabel = 40;
+  constexpr double kRowHeight = 30;
+  constexpr std::size_t kLongestLabel = 40;
   if (reports.empty()) return placeholder("summary", title, "no benchmarks");
 
   std::size_t labelChars = 0;
   double maxTime = 0;
   for (const Report& r : reports) {
-    labelChars = std::max(labelChars, std::min(r.name.size(), longestLabel));
+    labelChars = std::max(labelChars, std::min(r.name.size(), kLongestLabel));
     for (double v : {r.mean.point, r.mean.upper}) {
       if (std::isfinite(v)) maxTime = std::max(maxTime, v);
     }
   }
   Frame f;
   f.left = std::clamp(static_cast<double>(labelChars) * 7 + 16, 80.0, 300.0);
-  f.right = chartWidth - 90;  // room for the value labels
-  f.top = marginTop;
-  f.bottom = f.top + rowHeight * static_cast<double>(reports.size());
-  const double height = f.bottom + marginBottom;
+  f.right = kChartWidth - 90;  // room for the value labels
+  f.top = kMarginTop;
+  f.bottom = f.top + kRowHeight * static_cast<double>(reports.size());
+  const double height = f.bottom + kMarginBottom;
   f.x = niceScale(0, maxTime > 0 ? maxTime : 1);
   const TimeUnit unit = timeUnitFor(f.x.hi);
 
-  std::string out = svgOpen("summary", chartWidth, height, title);
+  std::string out = svgOpen("summary", kChartWidth, height, title);
   for (double t : f.x.ticks)
     out += line("grid", f.sx(t), f.top, f.sx(t), f.bottom);
   out += line("axis", f.left, f.bottom, f.right, f.bottom);
@@ -294,10 +294,10 @@ std::string summaryChartSvg(const std::vector<Report>& reports) {
 
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const Report& r = reports[i];
-    const double mid = f.top + rowHeight * (static_cast<double>(i) + 0.5);
+    const double mid = f.top + kRowHeight * (static_cast<double>(i) + 0.5);
     std::string label = r.name;
-    if (label.size() > longestLabel) {
-      label.resize(longestLabel - 1);
+    if (label.size() > kLongestLabel) {
+      label.resize(kLongestLabel - 1);
       // Cut on a character boundary, not inside a multi-byte character.
       while (!label.empty() && (static_cast<unsigned char>(label.back()) & 0xC0) == 0x80) {
         label.pop_back();

@@ -84,10 +84,10 @@ std::string renderJUnit(const std::vector<Report>& reports, const RunContext& co
   if (!timestamp.empty() && timestamp.back() == 'Z') timestamp.pop_back();
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<testsuites" + attribute("name", junitSuiteName) + attribute("tests", count) +
+  out += "<testsuites" + attribute("name", kJunitSuiteName) + attribute("tests", count) +
          attribute("failures", "0") + attribute("errors", "0") +
          attribute("time", junitSeconds(total)) + ">\n";
-  out += "  <testsuite" + attribute("name", junitSuiteName) + attribute("tests", count) +
+  out += "  <testsuite" + attribute("name", kJunitSuiteName) + attribute("tests", count) +
          attribute("failures", "0") + attribute("errors", "0") + attribute("skipped", "0") +
          attribute("time", junitSeconds(total)) + attribute("timestamp", timestamp) +
          attribute("hostname", context.host) + ">\n";
@@ -95,7 +95,7 @@ std::string renderJUnit(const std::vector<Report>& reports, const RunContext& co
     std::string name = escapeMarkup(report.name, Markup::xmlAttribute);
     // A name made only of control characters would leave an empty name, which readers reject.
     if (name.empty()) name = "benchmark " + std::to_string(report.number);
-    out += "    <testcase" + attribute("classname", junitSuiteName) + " name=\"" + name + "\"" +
+    out += "    <testcase" + attribute("classname", kJunitSuiteName) + " name=\"" + name + "\"" +
            attribute("time", junitSeconds(report.mean.point)) + ">\n";
     out += "      <system-out>" + escapeMarkup(estimateText(report), Markup::xmlText) +
            "</system-out>\n";

@@ -11,7 +11,7 @@
 
 namespace Bench::Files {
 
-inline constexpr std::string_view junitSuiteName = "benchmarks";
+inline constexpr std::string_view kJunitSuiteName = "benchmarks";
 
 std::string renderJUnit(const std::vector<Report>& reports, const RunContext& context);
 

@@ -104,7 +104,7 @@ Json summaryJson(const Config& config, const std::vector<Report>& reports,
   Json benchmarks = Json::array();
   for (const Report& report : reports)
     benchmarks.push_back(benchmarkJson(report));
-  return {{"schemaVersion", jsonSchemaVersion},
+  return {{"schemaVersion", kJsonSchemaVersion},
           {"context",
            {{"driver", {{"name", context.driverName}, {"version", context.driverVersion}}},
             {"date", context.date},

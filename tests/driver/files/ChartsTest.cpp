@@ -16,7 +16,7 @@ using Testing::largeReports;
 using Testing::makeReport;
 using Testing::tinyReports;
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 // Reads one chart back as strict XML: the counts of its parts by element and class, and its
 // text. Fails the test when the chart is not well-formed or carries NaN or infinity.
@@ -89,11 +89,11 @@ TEST(Charts, StayWellFormedForDegenerateAndAwkwardReports) {
   for (double& s : equal.samples)
     s = 1e-3;
   Report undefined = makeReport(0, "undefined", 20, 1e-3, 2);
-  undefined.samples[3] = nan;
-  undefined.measured[4].time = nan;
-  undefined.time = {nan, nan, nan, 0.95};
-  undefined.mean = {nan, nan, nan, 0.95};
-  undefined.outliers.highMildFence = nan;
+  undefined.samples[3] = kNan;
+  undefined.measured[4].time = kNan;
+  undefined.time = {kNan, kNan, kNan, 0.95};
+  undefined.mean = {kNan, kNan, kNan, 0.95};
+  undefined.outliers.highMildFence = kNan;
   Report longName =
       makeReport(1, std::string(60, 'x') + "\xCE\xBC" + Testing::awkwardName, 3, 2e-9, 3);
 

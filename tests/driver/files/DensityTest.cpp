@@ -11,7 +11,7 @@
 namespace Bench::Files {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(KernelDensity, IsAProbabilityDensityWithSilvermansBandwidth) {
   const std::vector<double> samples{1, 2, 3, 4, 5};
@@ -35,7 +35,7 @@ TEST(KernelDensity, BandwidthStaysPositiveWhenTheSamplesDoNotSpread) {
   EXPECT_DOUBLE_EQ(kernelBandwidth({2e-3, 2e-3, 2e-3}), 2e-5);
   EXPECT_DOUBLE_EQ(kernelBandwidth({4e-6}), 4e-8);
   EXPECT_GT(kernelBandwidth({0, 0}), 0);
-  EXPECT_GT(kernelBandwidth({nan, 1e-3, nan}), 0);  // undefined samples are left out
+  EXPECT_GT(kernelBandwidth({kNan, 1e-3, kNan}), 0);  // undefined samples are left out
   // One outlier among equal values: the IQR is 0, so the standard deviation sets the width.
   EXPECT_GT(kernelBandwidth({1, 1, 1, 1, 1, 1, 1, 9}), 0.1);
 }
