@@ -7,7 +7,9 @@
 #include <limits>
 #include <map>
 
-namespace Bench {
+namespace CommonTest {
+
+using namespace Bench;
 namespace {
 
 struct TimeCase {
@@ -113,4 +115,4 @@ TEST(DetectEncoding, FollowsTheLocaleVariablesInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace CommonTest

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-namespace Bench {
+namespace CommonTest {
+
+using namespace Bench;
 namespace {
 
 TEST(ProgramName, IsTheTextAfterTheLastSlash) {
@@ -22,4 +24,4 @@ TEST(ProgramName, IsTheTextAfterTheLastSlash) {
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace CommonTest

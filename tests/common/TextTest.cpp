@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 
-namespace Bench {
+namespace CommonTest {
+
+using namespace Bench;
 namespace {
 
 struct EscapeCase {
@@ -56,4 +58,4 @@ TEST(JsonNumber, RoundTripsAndWritesNullForUndefinedValues) {
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace CommonTest

@@ -14,17 +14,19 @@
 #include "DriverTesting.hpp"
 #include "bench/driver/files/Files.hpp"
 
-namespace Bench {
+namespace DriverTest {
+
+using namespace Bench;
 namespace {
 
-using testing::fakeBenchmark;
-using testing::FakeClock;
-using testing::FakeMeter;
+using DriverTest::fakeBenchmark;
+using DriverTest::FakeClock;
+using DriverTest::FakeMeter;
+using DriverTest::kCostUnit;
+using DriverTest::RunResult;
+using DriverTest::runWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::kCostUnit;
-using testing::RunResult;
-using testing::runWith;
 
 namespace fs = std::filesystem;
 
@@ -183,4 +185,4 @@ TEST_F(CsvTest, WritesNoCsvInTheOtherModes) {
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace DriverTest

@@ -11,20 +11,22 @@
 #include "bench/common/Version.hpp"
 #include "bench/driver/Options.hpp"
 
-namespace Bench {
+namespace DriverTest {
+
+using namespace Bench;
 namespace {
 
+using DriverTest::fakeBenchmark;
+using DriverTest::FakeClock;
+using DriverTest::FakeMeter;
+using DriverTest::kCostUnit;
+using DriverTest::RunResult;
+using DriverTest::runWith;
 using ::testing::ContainsRegex;
 using ::testing::EndsWith;
-using testing::fakeBenchmark;
-using testing::FakeClock;
-using testing::FakeMeter;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::kCostUnit;
 using ::testing::MatchesRegex;
-using testing::RunResult;
-using testing::runWith;
 using ::testing::StartsWith;
 
 const char* const sequential = "Sequential 100,000,000";
@@ -34,7 +36,7 @@ const std::string kNoMatch =
     "Run \"morvent-bench --help\" for usage information\n";
 
 // The program's two benchmarks, in its order, with batches of known cost.
-class DriverTest : public ::testing::Test {
+class DriverEntry : public ::testing::Test {
  protected:
   RunResult run(const std::vector<std::string>& args, Encoding encoding = Encoding::utf8) {
     return runWith(benchmarks_, args, meter_, encoding);
@@ -56,7 +58,7 @@ class DriverTest : public ::testing::Test {
       fakeBenchmark(parallel, clock_, 16 * kCostUnit, &parallelBatches_)};
 };
 
-TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
+TEST_F(DriverEntry, HandlesTheCommandLinesOfTheProgram) {
   struct Case {
     std::vector<std::string> args;
     std::optional<int> status;
@@ -123,7 +125,7 @@ TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
   }
 }
 
-TEST_F(DriverTest, RunsTheSelectedBenchmarksInListOrder) {
+TEST_F(DriverEntry, RunsTheSelectedBenchmarksInListOrder) {
   RunResult result = run({"Par", "Seq"});
   EXPECT_FALSE(result.status);
   std::size_t first = result.out.find("benchmarking Sequential 100,000,000\n");
@@ -133,7 +135,7 @@ TEST_F(DriverTest, RunsTheSelectedBenchmarksInListOrder) {
   EXPECT_LT(first, second);
 }
 
-TEST_F(DriverTest, ListsTheNamesSortedByCharacterCode) {
+TEST_F(DriverEntry, ListsTheNamesSortedByCharacterCode) {
   benchmarks_.push_back(fakeBenchmark("lower case", clock_, kCostUnit));
   benchmarks_.push_back(fakeBenchmark("Zeta", clock_, kCostUnit));
   benchmarks_.push_back(fakeBenchmark("\u03bc-bench", clock_, kCostUnit));
@@ -147,7 +149,7 @@ TEST_F(DriverTest, ListsTheNamesSortedByCharacterCode) {
   EXPECT_TRUE(sequentialBatches_.empty());
 }
 
-TEST_F(DriverTest, PrintsHelpAndVersion) {
+TEST_F(DriverEntry, PrintsHelpAndVersion) {
   RunResult help = run({"Seq", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, detail::helpText("morvent-bench"));
@@ -161,7 +163,7 @@ TEST_F(DriverTest, PrintsHelpAndVersion) {
   EXPECT_THAT(versionLine(), MatchesRegex("morvent benchmark driver [0-9]+\\.[0-9]+\\.[0-9]+"));
 }
 
-TEST_F(DriverTest, RunsAFixedNumberOfIterationsWithoutMeasuring) {
+TEST_F(DriverEntry, RunsAFixedNumberOfIterationsWithoutMeasuring) {
   RunResult result = run({"--iters", "3", "Seq"});
   EXPECT_FALSE(result.status);
   EXPECT_EQ(result.out, "benchmarking Sequential 100,000,000\n");
@@ -174,7 +176,7 @@ TEST_F(DriverTest, RunsAFixedNumberOfIterationsWithoutMeasuring) {
   EXPECT_EQ(parallelBatches_, (std::vector<std::int64_t>{0}));
 }
 
-TEST_F(DriverTest, PrintsNothingOnStandardOutputAtVerbosityZero) {
+TEST_F(DriverEntry, PrintsNothingOnStandardOutputAtVerbosityZero) {
   RunResult result = run({"-v", "0"});
   EXPECT_FALSE(result.status);
   EXPECT_THAT(result.out, IsEmpty());
@@ -184,7 +186,7 @@ TEST_F(DriverTest, PrintsNothingOnStandardOutputAtVerbosityZero) {
 }
 
 // A benchmark of exactly 976.5625 μs per iteration: every statistic is known exactly.
-TEST_F(DriverTest, PrintsTheAnalysisLinesOfExactMeasurements) {
+TEST_F(DriverEntry, PrintsTheAnalysisLinesOfExactMeasurements) {
   benchmarks_ = {fakeBenchmark("exact", clock_, kCostUnit)};
   const std::string expected =
       "benchmarking exact\n"
@@ -216,7 +218,7 @@ TEST_F(DriverTest, PrintsTheAnalysisLinesOfExactMeasurements) {
   EXPECT_THAT(ascii.out, HasSubstr("                     1.000 R^2  (1.000 R^2 .. 1.000 R^2)\n"));
 }
 
-TEST_F(DriverTest, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault) {
+TEST_F(DriverEntry, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault) {
   benchmarks_ = {fakeBenchmark("exact", clock_, kCostUnit)};
   RunResult result = run({"--ci", "0.99", "-L", "0.1", "--regress", "cycles:iters"});
   std::istringstream lines(result.out);
@@ -235,7 +237,7 @@ TEST_F(DriverTest, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault
   }
 }
 
-TEST_F(DriverTest, ReportsOutliersAndTheirEffectOnTheVariance) {
+TEST_F(DriverEntry, ReportsOutliersAndTheirEffectOnTheVariance) {
   // Every seventh batch takes three times as long per iteration.
   int batch = 0;
   Benchmark spiky;
@@ -257,7 +259,7 @@ TEST_F(DriverTest, ReportsOutliersAndTheirEffectOnTheVariance) {
   EXPECT_THAT(normal.out, HasSubstr("variance introduced by outliers: "));
 }
 
-TEST_F(DriverTest, SaysWhenMeasuringTookLongerThanTheLimit) {
+TEST_F(DriverEntry, SaysWhenMeasuringTookLongerThanTheLimit) {
   benchmarks_ = {fakeBenchmark("slow", clock_, 0.25)};  // 1 + 2 + 3 + 4 iterations: 2.5 s
   RunResult verbose = run({"-v", "2", "-L", "0.1"});
   EXPECT_THAT(verbose.out, StartsWith("benchmarking slow\nmeasurement took 2.500 s\n"
@@ -265,7 +267,7 @@ TEST_F(DriverTest, SaysWhenMeasuringTookLongerThanTheLimit) {
   EXPECT_THAT(run({"-L", "0.1"}).out, ::testing::Not(HasSubstr("measurement took")));
 }
 
-TEST_F(DriverTest, WritesAnAnalysisErrorAndGoesOn) {
+TEST_F(DriverEntry, WritesAnAnalysisErrorAndGoesOn) {
   RunResult result = run({"-L", "0.1", "--regress", "numGcs:iters"});
   EXPECT_FALSE(result.status);
   EXPECT_EQ(result.err,
@@ -285,7 +287,7 @@ TEST_F(DriverTest, WritesAnAnalysisErrorAndGoesOn) {
   EXPECT_THAT(measured.out, HasSubstr("\n  iters              64         (64 .. 64)\n"));
 }
 
-TEST_F(DriverTest, LetsAFailureOfABenchmarkPassUnchanged) {
+TEST_F(DriverEntry, LetsAFailureOfABenchmarkPassUnchanged) {
   benchmarks_[0].batch = [](const Environment&, std::int64_t) {
     throw std::runtime_error("Prelude.last: empty list");
   };
@@ -324,4 +326,4 @@ TEST(DefaultMainWith, MeasuresARealBenchmarkOnTheSystemClocks) {
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace DriverTest

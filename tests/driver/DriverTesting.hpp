@@ -14,7 +14,10 @@
 #include "bench/driver/Measure.hpp"
 #include "bench/driver/Run.hpp"
 
-namespace Bench::testing {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 
 // Time in seconds. Costs that are multiples of a power of two keep every sum and difference
 // exact, so that the statistics of a fake benchmark are known exactly.
@@ -92,4 +95,4 @@ inline RunResult runWith(const std::vector<Benchmark>& benchmarks,
   return result;
 }
 
-}  // namespace Bench::testing
+}  // namespace DriverTest

@@ -7,13 +7,16 @@
 
 #include "DriverTesting.hpp"
 
-namespace Bench::detail {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 namespace {
 
-using testing::fakeBenchmark;
-using testing::FakeClock;
-using testing::FakeMeter;
-using testing::kCostUnit;
+using DriverTest::fakeBenchmark;
+using DriverTest::FakeClock;
+using DriverTest::FakeMeter;
+using DriverTest::kCostUnit;
 
 std::vector<std::int64_t> iterationsOf(const Measurement& measurement) {
   std::vector<std::int64_t> iterations;
@@ -161,4 +164,4 @@ TEST(SystemMeter, TimesARealBatchWithEveryClock) {
 }
 
 }  // namespace
-}  // namespace Bench::detail
+}  // namespace DriverTest

@@ -9,7 +9,10 @@
 #include "bench/common/Version.hpp"
 #include "bench/driver/Metrics.hpp"
 
-namespace Bench::detail {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 namespace {
 
 using ::testing::HasSubstr;
@@ -246,4 +249,4 @@ TEST(EditDistance, CountsSingleCharacterEdits) {
 }
 
 }  // namespace
-}  // namespace Bench::detail
+}  // namespace DriverTest

@@ -14,7 +14,10 @@
 #include "bench/driver/Regression.hpp"
 #include "bench/driver/Samples.hpp"
 
-namespace Bench::detail {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 namespace {
 
 using ::testing::HasSubstr;
@@ -411,4 +414,4 @@ TEST(Analyse, FailsWithAMessageOnMeasurementsItCannotAnalyse) {
 }
 
 }  // namespace
-}  // namespace Bench::detail
+}  // namespace DriverTest

@@ -26,6 +26,7 @@
 // designated initializer leaves to their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+namespace ProgramTest {
 namespace {
 
 using RuntimeTest::ChildResult;
@@ -368,3 +369,4 @@ TEST(ProgramEndToEnd, InterruptDuringARunEndsBySigint) {
 }
 
 }  // namespace
+}  // namespace ProgramTest

@@ -15,6 +15,7 @@
 #include "engine/hints/Hints.hpp"
 #include "tests/engine/TestSupport.hpp"
 
+namespace ProgramTest {
 namespace {
 
 using Lib::Board;
@@ -218,3 +219,4 @@ TEST(MainAction, DriverExitRequestsCarryTheProgramName) {
 }
 
 }  // namespace
+}  // namespace ProgramTest

@@ -13,7 +13,10 @@
 #include "bench/runtime/Heap.hpp"
 #include "bench/runtime/Runtime.hpp"
 
-namespace Runtime::detail {
+namespace RuntimeTest {
+
+using namespace Runtime;
+using namespace Runtime::detail;
 namespace {
 
 void* volatile sink = nullptr;
@@ -191,4 +194,4 @@ TEST_F(Heap, CountersStayExactAcrossThreads) {
 }
 
 }  // namespace
-}  // namespace Runtime::detail
+}  // namespace RuntimeTest

@@ -14,7 +14,9 @@
 // designated initializer leaves to their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace Runtime {
+namespace RuntimeTest {
+
+using namespace Runtime;
 namespace {
 
 using Words = std::vector<std::string>;
@@ -218,4 +220,4 @@ TEST(OptionSummary, NamesEveryOptionAndTheDefaults) {
 }
 
 }  // namespace
-}  // namespace Runtime
+}  // namespace RuntimeTest

@@ -20,7 +20,7 @@ namespace {
 using namespace Bench;
 
 const std::vector<Report>& reports() {
-  static const std::vector<Report> fixture = Testing::largeReports();
+  static const std::vector<Report> fixture = FilesTest::largeReports();
   return fixture;
 }
 

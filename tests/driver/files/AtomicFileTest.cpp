@@ -13,13 +13,16 @@
 #include "Support.hpp"
 #include "bench/driver/files/Files.hpp"
 
-namespace Bench::Files {
+namespace FilesTest {
+
+using namespace Bench;
+using namespace Bench::Files;
 namespace {
 
+using FilesTest::readFile;
+using FilesTest::ScratchDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Testing::readFile;
-using Testing::ScratchDir;
 
 // Expects writeFileAtomically(path, content) to throw a FileError whose message names `path`
 // and says `reason`.
@@ -64,7 +67,7 @@ TEST(AtomicFile, GivesNewFilesTheUmaskModeAndKeepsTheModeOfReplacedOnes) {
 TEST(AtomicFile, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.path() / "real");
-  Testing::writeFile(dir.file("real/report.html"), "old");
+  FilesTest::writeFile(dir.file("real/report.html"), "old");
   std::filesystem::create_symlink("real/report.html", dir.path() / "link.html");
   writeFileAtomically(dir.file("link.html"), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.html"));
@@ -81,7 +84,7 @@ TEST(AtomicFile, WritesDevicesInPlaceWithoutReplacingThem) {
 
 TEST(AtomicFile, ReportsPathsThatCannotBeWritten) {
   ScratchDir dir;
-  Testing::writeFile(dir.file("plain"), "");
+  FilesTest::writeFile(dir.file("plain"), "");
   std::filesystem::create_directory(dir.path() / "sub");
   const struct {
     std::string path;
@@ -107,7 +110,7 @@ TEST(AtomicFile, ReportsPathsThatCannotBeWritten) {
 TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
   ScratchDir dir;
   const std::string path = dir.file("out.json");
-  Testing::writeFile(path, "previous run");
+  FilesTest::writeFile(path, "previous run");
 
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -131,4 +134,4 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
 }
 
 }  // namespace
-}  // namespace Bench::Files
+}  // namespace FilesTest

@@ -9,21 +9,24 @@
 #include "Fixtures.hpp"
 #include "Support.hpp"
 
-namespace Bench::Files {
+namespace FilesTest {
+
+using namespace Bench;
+using namespace Bench::Files;
 namespace {
 
-using Testing::largeReports;
-using Testing::makeReport;
-using Testing::tinyReports;
+using FilesTest::largeReports;
+using FilesTest::makeReport;
+using FilesTest::tinyReports;
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 // Reads one chart back as strict XML: the counts of its parts by element and class, and its
 // text. Fails the test when the chart is not well-formed or carries NaN or infinity.
 nlohmann::json readChart(const std::string& svg) {
-  Testing::ScratchDir dir;
-  Testing::writeFile(dir.file("chart.svg"), svg);
-  const Testing::CommandResult read = Testing::readBack({"svg", dir.file("chart.svg")});
+  FilesTest::ScratchDir dir;
+  FilesTest::writeFile(dir.file("chart.svg"), svg);
+  const FilesTest::CommandResult read = FilesTest::readBack({"svg", dir.file("chart.svg")});
   EXPECT_EQ(read.status, 0) << svg.substr(0, 2000);
   return read.status == 0 ? nlohmann::json::parse(read.output) : nlohmann::json::object();
 }
@@ -95,7 +98,7 @@ TEST(Charts, StayWellFormedForDegenerateAndAwkwardReports) {
   undefined.mean = {kNan, kNan, kNan, 0.95};
   undefined.outliers.highMildFence = kNan;
   Report longName =
-      makeReport(1, std::string(60, 'x') + "\xCE\xBC" + Testing::awkwardName, 3, 2e-9, 3);
+      makeReport(1, std::string(60, 'x') + "\xCE\xBC" + FilesTest::awkwardName, 3, 2e-9, 3);
 
   for (const Report& r : {empty, single, equal, undefined, longName, tinyReports()[0]}) {
     SCOPED_TRACE(r.name);
@@ -116,4 +119,4 @@ TEST(Charts, StayWellFormedForDegenerateAndAwkwardReports) {
 }
 
 }  // namespace
-}  // namespace Bench::Files
+}  // namespace FilesTest

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
-namespace Bench::Files {
+namespace FilesTest {
+
+using namespace Bench;
+using namespace Bench::Files;
 namespace {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -52,4 +55,4 @@ TEST(OutlierKind, ClassifiesByTheFencesExclusively) {
 }
 
 }  // namespace
-}  // namespace Bench::Files
+}  // namespace FilesTest
