@@ -89,13 +89,10 @@ TEST_F(DriverEntry, HandlesTheCommandLinesOfTheProgram) {
        false,
        "Error: glob pattern \"[x\": unterminated character class\n"
        "Run \"morvent-bench --help\" for usage information\n"},
-      {{"--match", "x"}, 1, false, false, "option --match: \"x\" is not a known match type"},
-      {{"--ci", "1"}, 1, false, false, "option --ci: 1 is outside range"},
-      {{"--verbosity", "3"}, 1, false, false, "option --verbosity: 3 is outside range"},
-      {{"--resamples", "0"}, 1, false, false, "option --resamples: 0 is outside range"},
-      {{"--time-limit", "0.05"}, 1, false, false, "option --time-limit: 0.05 is outside range"},
+      // An invalid command line: the parser's message (its table is in OptionsTest), a blank
+      // line and the usage, whatever kind of fault it is.
+      {{"--ci", "1"}, 1, false, false, "option --ci: 1 is outside range (0.001, 0.999)\n\n"},
       {{"--lis"}, 1, false, false, "Invalid option `--lis'\n\nDid you mean this?\n    --list\n\n"},
-      {{"--list", "Seq"}, 1, false, false, "Invalid argument `Seq'\n\n"},
       {{"-n"}, 1, false, false, "The option `-n` expects an argument.\n\n"},
       // The words that follow a runtime section's "--" reach the driver as names.
       {{"--", "+RTS", "-N2", "-RTS"}, 64, false, false, kNoMatch},

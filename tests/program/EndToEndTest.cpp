@@ -243,44 +243,23 @@ TEST(ProgramEndToEnd, ProgramNameIsTheLastPathComponent) {
   });
 }
 
+// What only the real program shows: its own benchmarks and the driver's texts on its standard
+// output, and the status of an invalid command line as the process's own. How names select and
+// how each fault is worded belong to the driver's tables (DriverTest, OptionsTest).
 TEST(ProgramEndToEnd, DriverModesThroughTheProgram) {
   checkAll({
       {"list", bench({"--list"}), {.out = kListing, .err = ""}},
-      {"list, short form", bench({"-l"}), {.out = kListing, .err = ""}},
       {"version", bench({"--version"}), {.out = Bench::versionLine() + "\n", .err = ""}},
       {"help",
        bench({"--iters", "1", "--help"}),
        {.outHas = {"Microbenchmark suite - " + Bench::versionLine() + "\n", "Usage: morvent-bench ",
                    "Available options:", "Regression metrics (for use with --regress):"},
         .err = ""}},
-      {"a prefix selects one benchmark",
-       bench({"--iters", "0", "Seq"}),
-       {.out = kSequential, .err = ""}},
-      {"names are case-sensitive", bench({"seq"}), {.status = 64, .out = "", .err = kNoMatch}},
-      {"ipattern ignores case",
-       bench({"--iters", "0", "-m", "ipattern", "seq"}),
-       {.out = kSequential}},
-      {"a pattern selects both, in list order",
-       bench({"--iters", "0", "--match", "pattern", "100"}),
-       {.out = kSequential + kParallel}},
-      {"verbosity 0 prints nothing", bench({"-v", "0", "--iters", "0"}), {.out = "", .err = ""}},
-      {"an abbreviated option",
+      {"an invalid command line",
        bench({"--lis"}),
        {.status = 1,
         .out = "",
         .errHas = {"Invalid option `--lis'", "Did you mean this?", "Usage: morvent-bench "}}},
-      {"an unknown match kind",
-       bench({"--match", "x", "Seq"}),
-       {.status = 1, .out = "", .errHas = {"\"x\" is not a known match type"}}},
-      {"a value out of range",
-       bench({"--ci", "1"}),
-       {.status = 1, .out = "", .errHas = {"is outside range"}}},
-      {"an option without its value",
-       bench({"--iters"}),
-       {.status = 1, .out = "", .errHas = {"The option `--iters` expects an argument."}}},
-      {"a surplus word",
-       bench({"--list", "Seq"}),
-       {.status = 1, .errHas = {"Invalid argument `Seq'"}}},
   });
 }
 
