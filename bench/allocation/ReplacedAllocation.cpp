@@ -2,6 +2,8 @@
 
 #include <new>
 
+void ReplacedAllocation::install() noexcept {}
+
 #if MORVENT_REPLACES_ALLOCATION
 
 // The replacements must be visible to the shared libraries the program loads (the engine and

@@ -28,4 +28,9 @@ void* allocate(std::size_t size, std::size_t alignment);
 // Frees a block from `allocate`; does nothing for a null pointer.
 void release(void* block) noexcept;
 
+// Does nothing; a call makes sure that the replacements are linked in. A static archive's member
+// is linked only for a symbol still undefined when the linker reaches it, and a sanitizer's
+// runtime, linked first, already defines the allocation functions.
+void install() noexcept;
+
 }  // namespace ReplacedAllocation

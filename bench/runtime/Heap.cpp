@@ -65,6 +65,7 @@ constinit std::atomic<ThreadCounter*> threadCounters{nullptr};
 }  // namespace
 
 void configureHeap(std::optional<std::size_t> limit, bool collectStats) noexcept {
+  ReplacedAllocation::install();
   settings.limit.store(limit ? *limit : 0, std::memory_order_relaxed);
   settings.mode.store((limit ? countLive : 0u) | (collectStats ? countAllocated : 0u),
                       std::memory_order_relaxed);
