@@ -50,6 +50,7 @@ std::string formatNumber(const char* format, double value);
 // The shortest text that reads back as the same double, as a JSON number literal; "null" for a
 // value that is not finite.
 std::string jsonNumber(double value);
+
 // An R² value, "%.3f R²".
 std::string formatRSquare(double value, Encoding encoding);
 

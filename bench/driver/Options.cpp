@@ -18,7 +18,7 @@ namespace Bench::detail {
 
 namespace {
 
-const std::array<OptionSpec, 16> options{{
+const std::array<OptionSpec, 16> kOptions{{
     {OptionId::ci, "--ci", "-I", "CI", "Confidence interval"},
     {OptionId::timeLimit, "--time-limit", "-L", "SECS", "Time limit to run a benchmark"},
     {OptionId::resamples, "--resamples", "", "COUNT", "Number of bootstrap resamples to perform"},
@@ -39,7 +39,7 @@ const std::array<OptionSpec, 16> options{{
 }};
 
 const OptionSpec* findOption(std::string_view word) {
-  for (const OptionSpec& spec : options) {
+  for (const OptionSpec& spec : kOptions) {
     if (word == spec.longName || (!spec.shortName.empty() && word == spec.shortName)) return &spec;
   }
   return nullptr;
@@ -71,7 +71,7 @@ CommandLineError invalidOption(std::string_view word) {
   if (findOption(word) != nullptr) return CommandLineError(message);
   // Two edits are a near miss for a long name but turn "--lis" into "--ci"; short names allow one.
   std::vector<std::string_view> candidates;
-  for (const OptionSpec& spec : options) {
+  for (const OptionSpec& spec : kOptions) {
     std::size_t allowed = spec.longName.size() >= 6 ? 2 : 1;
     if (editDistance(word, spec.longName) <= allowed) candidates.push_back(spec.longName);
   }
@@ -197,7 +197,7 @@ Mode parseAloneMode(OptionId id, const std::vector<std::string>& args) {
 }  // namespace
 
 std::span<const OptionSpec> optionTable() {
-  return options;
+  return kOptions;
 }
 
 MatchKind readMatchKind(std::string_view text) {

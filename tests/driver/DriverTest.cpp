@@ -29,8 +29,8 @@ using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-const char* const sequential = "Sequential 100,000,000";
-const char* const parallel = "Parallel 100,000,000";
+const char* const kSequential = "Sequential 100,000,000";
+const char* const kParallel = "Parallel 100,000,000";
 const std::string kNoMatch =
     "Error: none of the specified names matches a benchmark\n"
     "Run \"morvent-bench --help\" for usage information\n";
@@ -54,8 +54,8 @@ class DriverEntry : public ::testing::Test {
   std::vector<std::int64_t> sequentialBatches_;
   std::vector<std::int64_t> parallelBatches_;
   std::vector<Benchmark> benchmarks_{
-      fakeBenchmark(sequential, clock_, 64 * kCostUnit, &sequentialBatches_),
-      fakeBenchmark(parallel, clock_, 16 * kCostUnit, &parallelBatches_)};
+      fakeBenchmark(kSequential, clock_, 64 * kCostUnit, &sequentialBatches_),
+      fakeBenchmark(kParallel, clock_, 16 * kCostUnit, &parallelBatches_)};
 };
 
 TEST_F(DriverEntry, HandlesTheCommandLinesOfTheProgram) {

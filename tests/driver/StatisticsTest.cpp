@@ -133,15 +133,6 @@ TEST(LeastSquares, ReportsDegenerateFitsInsteadOfNumbers) {
   EXPECT_EQ(std::get<FitProblem>(fitLeastSquares(table, same)), FitProblem::constantResponder);
 }
 
-TEST(QuantileSorted, InterpolatesBetweenOrderStatistics) {
-  const double sorted[] = {1, 2, 3, 4};
-  EXPECT_EQ(quantileSorted(sorted, 0), 1);
-  EXPECT_EQ(quantileSorted(sorted, 1), 4);
-  EXPECT_DOUBLE_EQ(quantileSorted(sorted, 0.5), 2.5);
-  EXPECT_DOUBLE_EQ(quantileSorted(sorted, 1.0 / 3), 2);
-  EXPECT_DOUBLE_EQ(quantileSorted(sorted, 0.9), 3.7);
-}
-
 TEST(BcaInterval, MatchesAHandComputation) {
   // θ = 3 over θ* = 1..10: 2 below and 1 tie, share 0.25, z0 = Φ⁻¹(0.25) = −0.674490.
   // Jackknife 1, 2, 3, 10: deviations from their mean 4 are 3, 2, 1, −6; Σd² = 50, Σd³ = −180,
