@@ -1,8 +1,15 @@
 #pragma once
 
 // The replaceable global allocation functions, every form of operator new and delete as one set,
-// over two functions that the program or test linking this library defines. The runtime counts
-// its heap through them; tests and benchmarks that watch or fail allocations use them too.
+// over two functions that the program or test defines. The runtime counts its heap through them;
+// tests and benchmarks that watch or fail allocations use them too.
+//
+// The source file that defines `allocate` and `release` includes ReplacementFunctions.hpp after
+// them, once per program: the replacements then sit in the same object as the two functions, so
+// the compiler can inline them into every new and delete, and the linker takes the replacements
+// whenever it takes the pair (a static archive's member is linked only for a symbol still
+// undefined when the linker reaches it, and a sanitizer's runtime, linked first, defines the
+// allocation functions already).
 
 #include <cstddef>
 
@@ -27,10 +34,5 @@ namespace ReplacedAllocation {
 void* allocate(std::size_t size, std::size_t alignment);
 // Frees a block from `allocate`; does nothing for a null pointer.
 void release(void* block) noexcept;
-
-// Does nothing; a call makes sure that the replacements are linked in. A static archive's member
-// is linked only for a symbol still undefined when the linker reaches it, and a sanitizer's
-// runtime, linked first, already defines the allocation functions.
-void install() noexcept;
 
 }  // namespace ReplacedAllocation

@@ -65,7 +65,6 @@ constinit std::atomic<ThreadCounter*> threadCounters{nullptr};
 }  // namespace
 
 void configureHeap(std::optional<std::size_t> limit, bool collectStats) noexcept {
-  ReplacedAllocation::install();
   settings.limit.store(limit ? *limit : 0, std::memory_order_relaxed);
   settings.mode.store((limit ? countLive : 0u) | (collectStats ? countAllocated : 0u),
                       std::memory_order_relaxed);
@@ -236,5 +235,7 @@ void* ReplacedAllocation::allocate(std::size_t size, std::size_t alignment) {
 void ReplacedAllocation::release(void* block) noexcept {
   Runtime::detail::release(block);
 }
+
+#include "bench/allocation/ReplacementFunctions.hpp"
 
 #endif

@@ -49,6 +49,8 @@ void ReplacedAllocation::release(void* p) noexcept {
   heap::release(p);
 }
 
+#include "bench/allocation/ReplacementFunctions.hpp"
+
 namespace {
 
 using Lib::Board;

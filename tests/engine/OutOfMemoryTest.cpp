@@ -44,6 +44,8 @@ void ReplacedAllocation::release(void* block) noexcept {
   std::free(block);
 }
 
+#include "bench/allocation/ReplacementFunctions.hpp"
+
 namespace {
 
 using namespace testcells;

@@ -1,8 +1,12 @@
-#include "bench/allocation/ReplacedAllocation.hpp"
+#pragma once
+
+// The definitions of every form of the global operator new and delete, over
+// ReplacedAllocation::allocate and ReplacedAllocation::release. Include this in the one source file
+// of a program that defines those two, after them (see ReplacedAllocation.hpp).
 
 #include <new>
 
-void ReplacedAllocation::install() noexcept {}
+#include "bench/allocation/ReplacedAllocation.hpp"
 
 #if MORVENT_REPLACES_ALLOCATION
 
@@ -10,12 +14,9 @@ void ReplacedAllocation::install() noexcept {}
 // the C++ library allocate too), whatever visibility the rest of the program is built with.
 #define MORVENT_REPLACEMENT __attribute__((visibility("default")))
 
-namespace {
+namespace ReplacedAllocation::detail {
 
-using ReplacedAllocation::allocate;
-using ReplacedAllocation::release;
-
-void* allocateNothrow(std::size_t size, std::size_t alignment) noexcept {
+inline void* allocateNothrow(std::size_t size, std::size_t alignment) noexcept {
   try {
     return allocate(size, alignment);
   } catch (...) {
@@ -23,76 +24,78 @@ void* allocateNothrow(std::size_t size, std::size_t alignment) noexcept {
   }
 }
 
-std::size_t alignmentOf(std::align_val_t alignment) noexcept {
+inline std::size_t alignmentOf(std::align_val_t alignment) noexcept {
   return static_cast<std::size_t>(alignment);
 }
 
-}  // namespace
+}  // namespace ReplacedAllocation::detail
 
 MORVENT_REPLACEMENT void* operator new(std::size_t size) {
-  return allocate(size, 0);
+  return ReplacedAllocation::allocate(size, 0);
 }
 MORVENT_REPLACEMENT void* operator new[](std::size_t size) {
-  return allocate(size, 0);
+  return ReplacedAllocation::allocate(size, 0);
 }
 MORVENT_REPLACEMENT void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocateNothrow(size, 0);
+  return ReplacedAllocation::detail::allocateNothrow(size, 0);
 }
 MORVENT_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocateNothrow(size, 0);
+  return ReplacedAllocation::detail::allocateNothrow(size, 0);
 }
 MORVENT_REPLACEMENT void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate(size, alignmentOf(alignment));
+  return ReplacedAllocation::allocate(size, ReplacedAllocation::detail::alignmentOf(alignment));
 }
 MORVENT_REPLACEMENT void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocate(size, alignmentOf(alignment));
+  return ReplacedAllocation::allocate(size, ReplacedAllocation::detail::alignmentOf(alignment));
 }
 MORVENT_REPLACEMENT void* operator new(std::size_t size, std::align_val_t alignment,
                                        const std::nothrow_t&) noexcept {
-  return allocateNothrow(size, alignmentOf(alignment));
+  return ReplacedAllocation::detail::allocateNothrow(
+      size, ReplacedAllocation::detail::alignmentOf(alignment));
 }
 MORVENT_REPLACEMENT void* operator new[](std::size_t size, std::align_val_t alignment,
                                          const std::nothrow_t&) noexcept {
-  return allocateNothrow(size, alignmentOf(alignment));
+  return ReplacedAllocation::detail::allocateNothrow(
+      size, ReplacedAllocation::detail::alignmentOf(alignment));
 }
 
 MORVENT_REPLACEMENT void operator delete(void* block) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete[](void* block) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete(void* block, const std::nothrow_t&) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete(void* block, std::size_t) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete[](void* block, std::size_t) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete(void* block, std::align_val_t) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete[](void* block, std::align_val_t) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete(void* block, std::align_val_t,
                                          const std::nothrow_t&) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete[](void* block, std::align_val_t,
                                            const std::nothrow_t&) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 MORVENT_REPLACEMENT void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
+  ReplacedAllocation::release(block);
 }
 
 #endif
