@@ -1,9 +1,9 @@
 // The steps when memory runs out part way: every allocation of the engine may fail, and a board
 // produced on demand that failed once must still yield its exact cells when read again.
 //
-// This binary replaces the global allocation functions (through bench/allocation/), so that the
-// k-th allocation made by the test thread after arming throws std::bad_alloc. Sweeping k over every
-// allocation a step makes puts a failure at each point of its production in turn.
+// This binary replaces the global allocation functions, so that the k-th allocation made by the
+// test thread after arming throws std::bad_alloc. Sweeping k over every allocation a step makes
+// puts a failure at each point of its production in turn.
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,7 @@ thread_local long allocationsBeforeFailure = -1;
 // Whether the armed failure has happened.
 thread_local bool failed = false;
 
-}  // namespace
-
-// The replaced allocation functions (bench/allocation/) sit on these two.
-void* ReplacedAllocation::allocate(std::size_t size, std::size_t alignment) {
+void* allocate(std::size_t size, std::size_t alignment) {
   if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
     failed = true;
     throw std::bad_alloc();
@@ -40,6 +37,12 @@ void* ReplacedAllocation::allocate(std::size_t size, std::size_t alignment) {
   return p;
 }
 
+}  // namespace
+
+// The replaced allocation functions (bench/allocation/) sit on these two.
+void* ReplacedAllocation::allocate(std::size_t size, std::size_t alignment) {
+  return ::allocate(size, alignment);
+}
 void ReplacedAllocation::release(void* block) noexcept {
   std::free(block);
 }
