@@ -36,6 +36,16 @@ std::string toChars(double value, std::chars_format format, std::optional<int> p
   return std::string(buffer.data(), result.ptr);
 }
 
+// From seconds down to attoseconds; every factor is exact in binary, so that scaling adds no
+// error of its own.
+constexpr std::array<TimeUnit, 7> kTimeUnits{{{"s", 1},
+                                              {"ms", 1e3},
+                                              {"\u03bcs", 1e6},
+                                              {"ns", 1e9},
+                                              {"ps", 1e12},
+                                              {"fs", 1e15},
+                                              {"as", 1e18}}};
+
 std::string scaled(double value, std::string_view unit) {
   std::string number;
   if (value >= 1e9) {
@@ -104,22 +114,13 @@ std::string formatTime(double seconds, Encoding encoding) {
   if (seconds < 0) {
     return concat({"-", formatTime(-seconds, encoding)});
   }
-  struct Unit {
-    double size;
-    double scale;  // 1 / size, exact in binary, so that scaling adds no error of its own
-    std::string_view name;
-  };
-  const std::array<Unit, 7> units{{
-      {1, 1, "s"},
-      {1e-3, 1e3, "ms"},
-      {1e-6, 1e6, encoding == Encoding::utf8 ? "\u03bcs" : "us"},
-      {1e-9, 1e9, "ns"},
-      {1e-12, 1e12, "ps"},
-      {1e-15, 1e15, "fs"},
-      {1e-18, 1e18, "as"},
-  }};
-  for (const Unit& unit : units) {
-    if (seconds >= unit.size) return scaled(seconds * unit.scale, unit.name);
+  for (const TimeUnit& unit : kTimeUnits) {
+    // 1 / perSecond is the unit's size exactly as its decimal literal would give it.
+    if (seconds >= 1 / unit.perSecond) {
+      const bool micro = unit.perSecond == 1e6;
+      return scaled(seconds * unit.perSecond,
+                    micro && encoding == Encoding::ascii ? "us" : unit.name);
+    }
   }
   return formatGeneral(seconds, 6) + " s";  // "%g s": below an attosecond, or zero
 }
@@ -150,19 +151,12 @@ std::string estimateLine(std::string_view label, std::string_view point, std::st
 }
 
 TimeUnit timeUnitFor(double magnitude) {
-  static constexpr std::array<TimeUnit, 7> kUnits{{{"s", 1},
-                                                   {"ms", 1e3},
-                                                   {"\u03bcs", 1e6},
-                                                   {"ns", 1e9},
-                                                   {"ps", 1e12},
-                                                   {"fs", 1e15},
-                                                   {"as", 1e18}}};
   magnitude = std::fabs(magnitude);
-  if (!std::isfinite(magnitude) || magnitude == 0) return kUnits[0];
-  for (const TimeUnit& unit : kUnits) {
+  if (!std::isfinite(magnitude) || magnitude == 0) return kTimeUnits[0];
+  for (const TimeUnit& unit : kTimeUnits) {
     if (magnitude * unit.perSecond >= 1) return unit;
   }
-  return kUnits.back();
+  return kTimeUnits.back();
 }
 
 std::string formatNumber(const char* format, double value) {
