@@ -2,13 +2,6 @@
 
 #include <iostream>
 
-#ifdef MORVENT_TEST_BENCHMARKS
-#include <filesystem>
-#include <iterator>
-
-#include "engine/hints/Hints.hpp"
-#endif
-
 namespace Main {
 
 namespace {
@@ -36,6 +29,8 @@ Lib::Board generations(Step step, std::int64_t n) {
   return board;
 }
 
+}  // namespace
+
 Bench::Benchmark benchmarkOver(std::string name, Lib::StepFunction::Pointer step) {
   Bench::Benchmark b;
   b.name = std::move(name);
@@ -45,8 +40,6 @@ Bench::Benchmark benchmarkOver(std::string name, Lib::StepFunction::Pointer step
   b.perRun = false;
   return b;
 }
-
-}  // namespace
 
 Lib::Board runGenerations(Lib::StepFunction::Pointer step, std::int64_t n) {
   return generations(step, n);
@@ -58,7 +51,7 @@ Lib::Board runGenerationsWith(Lib::StepFunction step, std::int64_t n) {
 
 void runBatch(Lib::StepFunction::Pointer step, std::int64_t k) {
   for (std::int64_t i = 0; i < k; ++i) {
-    Lib::Board last = runGenerations(step, generationCount);
+    Lib::Board last = runGenerations(step, kGenerationCount);
     opaque(last);
   }
 }
@@ -68,43 +61,19 @@ const std::vector<Bench::Benchmark>& benchmarkList() {
     std::vector<Bench::Benchmark> l;
     l.push_back(benchmarkOver("Sequential 100,000,000", &Lib::life));
     l.push_back(benchmarkOver("Parallel 100,000,000", &Lib::morvent));
-#ifdef MORVENT_TEST_BENCHMARKS
-    // Test build only: a benchmark whose body fails as a count of zero does.
-    Bench::Benchmark failing = benchmarkOver("Failing 0", &Lib::life);
-    failing.batch = [](const Bench::Environment&, std::int64_t) {
-      (void)runGenerations(&Lib::life, 0);
-    };
-    l.push_back(std::move(failing));
-    // Test build only: the worker count that reached the task-hint facility and the threads
-    // the process runs, on standard error, then k iterations of the parallel loop (so that a
-    // large k gives a long run to interrupt).
-    Bench::Benchmark threads = benchmarkOver("Threads", &Lib::morvent);
-    threads.batch = [](const Bench::Environment&, std::int64_t k) {
-      const auto tasks = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                       std::filesystem::directory_iterator{});
-      std::cerr << "threads=" << Lib::hints::threadCount() << " tasks=" << tasks << std::endl;
-      runBatch(&Lib::morvent, k);
-    };
-    l.push_back(std::move(threads));
-    // Test build only: one generation step per iteration, so that a run that measures and
-    // writes its files ends within a fraction of a second.
-    Bench::Benchmark quick = benchmarkOver("Quick", &Lib::life);
-    quick.batch = [](const Bench::Environment&, std::int64_t k) {
-      for (std::int64_t i = 0; i < k; ++i) {
-        Lib::Board board = Lib::life(Lib::startBoard);
-        opaque(board);
-      }
-    };
-    l.push_back(std::move(quick));
-#endif
     return l;
   }();
   return list;
 }
 
-void main(const std::vector<std::string>& args, const std::string& programName) {
-  Bench::defaultMainWith(Bench::defaultConfig(), benchmarkList(), args, programName, std::cout,
+void mainWith(const std::vector<Bench::Benchmark>& benchmarks, const std::vector<std::string>& args,
+              const std::string& programName) {
+  Bench::defaultMainWith(Bench::defaultConfig(), benchmarks, args, programName, std::cout,
                          std::cerr);
+}
+
+void main(const std::vector<std::string>& args, const std::string& programName) {
+  mainWith(benchmarkList(), args, programName);
 }
 
 }  // namespace Main

@@ -113,7 +113,7 @@ Report analyse(const std::string& name, int number, const std::vector<Measured>&
   }
 
   Resamples resamples(batches.size(), static_cast<std::size_t>(std::max(config.resamples, 1)),
-                      bootstrapSeed);
+                      kBootstrapSeed);
 
   RegressionResult time = regress(batches, Regression{"time", {"iters"}}, resamples, confLevel);
   report.time = time.coefficients.front();

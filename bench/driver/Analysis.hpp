@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Report.hpp"
 #include "bench/driver/Driver.hpp"
-#include "bench/driver/Report.hpp"
 
 namespace Bench::detail {
 
@@ -22,7 +22,7 @@ class AnalysisError : public std::runtime_error {
 };
 
 // The seed of the bootstrap's resamples.
-inline constexpr std::uint64_t bootstrapSeed = 0x6d6f7276656e7431;
+inline constexpr std::uint64_t kBootstrapSeed = 0x6d6f7276656e7431;
 
 Report analyse(const std::string& name, int number, const std::vector<Measured>& batches,
                const Config& config);

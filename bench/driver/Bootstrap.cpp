@@ -49,15 +49,6 @@ Resamples::Resamples(std::size_t rows, std::size_t count, std::uint64_t seed)
     index = uniformBelow(engine, rows);
 }
 
-double quantileSorted(std::span<const double> sorted, double q) {
-  if (sorted.empty()) return std::numeric_limits<double>::quiet_NaN();
-  double h = static_cast<double>(sorted.size() - 1) * std::clamp(q, 0.0, 1.0);
-  auto low = static_cast<std::size_t>(std::floor(h));
-  if (low + 1 >= sorted.size()) return sorted.back();
-  double fraction = h - static_cast<double>(low);
-  return sorted[low] + fraction * (sorted[low + 1] - sorted[low]);
-}
-
 Estimate bcaInterval(double point, std::vector<double> bootstrap, std::span<const double> jackknife,
                      double confLevel) {
   Estimate estimate{point, point, point, confLevel};

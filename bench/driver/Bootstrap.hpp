@@ -14,7 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "bench/driver/Report.hpp"
+#include "bench/common/Quantile.hpp"
+#include "bench/common/Report.hpp"
 
 namespace Bench::detail {
 
@@ -47,9 +48,5 @@ std::vector<Estimate> bcaEstimates(std::span<const double> point, const Statisti
 // One BCa interval from ready bootstrap and jackknife values.
 Estimate bcaInterval(double point, std::vector<double> bootstrap, std::span<const double> jackknife,
                      double confLevel);
-
-// The q-quantile of ascending `sorted`, interpolated linearly between order statistics
-// (h = (n − 1) q).
-double quantileSorted(std::span<const double> sorted, double q);
 
 }  // namespace Bench::detail

@@ -14,20 +14,6 @@ std::string percentOf(std::int64_t part, std::int64_t whole) {
 
 }  // namespace
 
-std::string estimateLine(std::string_view label, std::string_view point, std::string_view lower,
-                         std::string_view upper, std::string_view suffix) {
-  std::string line = padRight(label, 20);
-  line += ' ';
-  line += padRight(point, 10);
-  line += " (";
-  line += lower;
-  line += " .. ";
-  line += upper;
-  line += suffix;
-  line += ")\n";
-  return line;
-}
-
 std::string confidenceSuffix(double confInterval) {
   // Only the default's own value hides the level: "--ci 0.95" stores 1 − 0.95, which differs
   // from 0.05 in its last bits, and so shows the level it was given.

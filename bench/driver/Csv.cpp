@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <system_error>
 
-#include "bench/driver/Files.hpp"
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench::detail {
 

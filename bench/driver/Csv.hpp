@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/driver/Report.hpp"
+#include "bench/common/Report.hpp"
 
 namespace Bench::detail {
 

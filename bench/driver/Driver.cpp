@@ -3,19 +3,17 @@
 #include <type_traits>
 #include <variant>
 
+#include "bench/common/ProgramName.hpp"
+#include "bench/common/Version.hpp"
 #include "bench/driver/Analysis.hpp"
 #include "bench/driver/Console.hpp"
 #include "bench/driver/Csv.hpp"
 #include "bench/driver/Driver.hpp"
-#include "bench/driver/Files.hpp"
 #include "bench/driver/Options.hpp"
 #include "bench/driver/Run.hpp"
 #include "bench/driver/Select.hpp"
+#include "bench/driver/files/Files.hpp"
 #include "bench/driver/files/HtmlReport.hpp"
-
-#ifndef MORVENT_VERSION
-#define MORVENT_VERSION "0.0.0"
-#endif
 
 namespace Bench {
 
@@ -23,18 +21,9 @@ Config defaultConfig() {
   return Config{};
 }
 
-std::string versionLine() {
-  return "morvent benchmark driver " MORVENT_VERSION;
-}
-
 namespace detail {
 
 namespace {
-
-std::string_view baseName(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 struct Context {
   const std::vector<Benchmark>& benchmarks;
@@ -137,7 +126,7 @@ void runAndAnalyse(const Context& context, const RunMode& mode) {
 void runDriver(const Config& config, const std::vector<Benchmark>& benchmarks,
                const std::vector<std::string>& args, std::string_view programName,
                std::ostream& out, std::ostream& err, const RunSettings& settings) {
-  Context context{benchmarks, std::string(baseName(programName)), out, err, settings};
+  Context context{benchmarks, programNameOf(programName), out, err, settings};
   Mode mode;
   try {
     mode = parseCommandLine(config, args);
@@ -186,7 +175,7 @@ void defaultMainWith(const Config& config, const std::vector<Benchmark>& benchma
   std::unique_ptr<detail::Meter> meter = detail::systemMeter();
   detail::RunSettings settings;
   settings.meter = meter.get();
-  settings.encoding = detail::detectEncoding(detail::processEnvironment());
+  settings.encoding = detectEncoding(processEnvironment());
   detail::runDriver(config, benchmarks, args, programName, out, err, settings);
 }
 

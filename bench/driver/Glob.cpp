@@ -1,12 +1,15 @@
 #include "bench/driver/Glob.hpp"
 
+#include <optional>
 #include <string>
+
+#include "bench/common/Text.hpp"
 
 namespace Bench::detail {
 
 namespace {
 
-constexpr char32_t invalidByteBase = 0x110000;  // just past the last code point
+constexpr char32_t kInvalidByteBase = 0x110000;  // just past the last code point
 
 std::string describe(std::string_view pattern, std::string_view problem) {
   return "glob pattern \"" + std::string(pattern) + "\": " + std::string(problem);
@@ -18,101 +21,108 @@ std::vector<char32_t> decodeUtf8(std::string_view text) {
   std::vector<char32_t> units;
   std::size_t i = 0;
   while (i < text.size()) {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    char32_t value = length == 1   ? lead
-                     : length == 2 ? lead & 0x1F
-                     : length == 3 ? lead & 0x0F
-                                   : lead & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) valid = false;
-      value = (value << 6) | (byte(i + k) & 0x3F);
-    }
-    // Reject overlong forms, surrogates and values past the last code point.
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid &&
-        (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))) {
-      valid = false;
-    }
-    if (valid) {
-      units.push_back(value);
-      i += length;
-    } else {
-      units.push_back(invalidByteBase + lead);
-      ++i;
-    }
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::optional<char32_t> value = decodeUtf8At(text, i);
+    units.push_back(value ? *value : kInvalidByteBase + lead);
   }
   return units;
 }
 
-GlobPattern GlobPattern::compile(std::string_view pattern) {
-  std::vector<char32_t> units = decodeUtf8(pattern);
-  GlobPattern compiled;
-  std::size_t i = 0;
-  while (i < units.size()) {
-    char32_t c = units[i];
+// Reads a pattern's units left to right, one token at a time.
+struct GlobPattern::Compiler {
+  std::string_view pattern;
+  std::vector<char32_t> units;
+  std::size_t at = 0;
+
+  bool atEnd() const { return at == units.size(); }
+
+  static Token make(Kind kind, char32_t literal = 0) {
     Token token;
-    if (c == U'*') {
-      token.kind = Kind::anyRun;
-      ++i;
-      // Neighbouring stars mean the same as one.
-      if (!compiled.tokens_.empty() && compiled.tokens_.back().kind == Kind::anyRun) continue;
-    } else if (c == U'?') {
-      token.kind = Kind::anyOne;
-      ++i;
-    } else if (c == U'\\') {
-      if (i + 1 == units.size()) throw GlobError(describe(pattern, "trailing backslash"));
-      token.literal = units[i + 1];
-      i += 2;
-    } else if (c == U'[') {
-      token.kind = Kind::charClass;
-      std::size_t j = i + 1;
-      if (j < units.size() && (units[j] == U'!' || units[j] == U'^')) {
-        token.negated = true;
-        ++j;
+    token.kind = kind;
+    token.literal = literal;
+    return token;
+  }
+
+  [[noreturn]] void fail(std::string_view problem) const {
+    throw GlobError(describe(pattern, problem));
+  }
+
+  Token nextToken() {
+    switch (units[at]) {
+      case U'*':
+        ++at;
+        return make(Kind::anyRun);
+      case U'?':
+        ++at;
+        return make(Kind::anyOne);
+      case U'\\':
+        return escaped();
+      case U'[':
+        return characterClass();
+      default:
+        return make(Kind::literal, units[at++]);
+    }
+  }
+
+  // A backslash and the unit it makes literal.
+  Token escaped() {
+    if (at + 1 == units.size()) fail("trailing backslash");
+    at += 2;
+    return make(Kind::literal, units[at - 1]);
+  }
+
+  // "[", an optional negation, the members, and the closing "]"; a "]" first is a member.
+  Token characterClass() {
+    Token token = make(Kind::charClass);
+    ++at;
+    if (!atEnd() && (units[at] == U'!' || units[at] == U'^')) {
+      token.negated = true;
+      ++at;
+    }
+    for (bool first = true; !atEnd(); first = false) {
+      if (units[at] == U']' && !first) {
+        ++at;
+        return token;
       }
-      bool first = true;
-      bool closed = false;
-      while (j < units.size()) {
-        char32_t low = units[j];
-        if (low == U']' && !first) {
-          closed = true;
-          ++j;
-          break;
-        }
-        first = false;
-        if (low == U'\\') {
-          if (++j == units.size()) break;
-          low = units[j];
-        }
-        ++j;
-        char32_t high = low;
-        // A "-" before the closing bracket is a literal "-".
-        if (j + 1 < units.size() && units[j] == U'-' && units[j + 1] != U']') {
-          j += 1;
-          high = units[j];
-          if (high == U'\\') {
-            if (++j == units.size()) break;
-            high = units[j];
-          }
-          ++j;
-          if (high < low) {
-            throw GlobError(describe(pattern, "reversed range in character class"));
-          }
-        }
-        token.ranges.emplace_back(low, high);
-      }
-      if (!closed) throw GlobError(describe(pattern, "unterminated character class"));
-      i = j;
-    } else {
-      token.literal = c;
-      ++i;
+      const std::optional<std::pair<char32_t, char32_t>> range = classRange();
+      if (!range) break;
+      token.ranges.push_back(*range);
+    }
+    fail("unterminated character class");
+  }
+
+  // One member, "low-high" or a single unit; nothing when the pattern ends inside an escape.
+  // A "-" before the closing bracket is a literal "-".
+  std::optional<std::pair<char32_t, char32_t>> classRange() {
+    const std::optional<char32_t> low = classUnit();
+    if (!low) return std::nullopt;
+    if (at + 1 < units.size() && units[at] == U'-' && units[at + 1] != U']') {
+      ++at;
+      const std::optional<char32_t> high = classUnit();
+      if (!high) return std::nullopt;
+      if (*high < *low) fail("reversed range in character class");
+      return std::pair{*low, *high};
+    }
+    return std::pair{*low, *low};
+  }
+
+  // One unit of a class, after its backslash if it has one; nothing when the pattern ends after
+  // the backslash.
+  std::optional<char32_t> classUnit() {
+    if (units[at] == U'\\' && ++at == units.size()) return std::nullopt;
+    return units[at++];
+  }
+};
+
+GlobPattern GlobPattern::compile(std::string_view pattern) {
+  Compiler compiler{pattern, decodeUtf8(pattern)};
+  GlobPattern compiled;
+  while (!compiler.atEnd()) {
+    Token token = compiler.nextToken();
+    // Neighbouring stars mean the same as one.
+    if (token.kind == Kind::anyRun && !compiled.tokens_.empty() &&
+        compiled.tokens_.back().kind == Kind::anyRun) {
+      continue;
     }
     compiled.tokens_.push_back(std::move(token));
   }

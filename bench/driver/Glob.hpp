@@ -35,6 +35,7 @@ class GlobPattern {
     bool negated = false;
     std::vector<std::pair<char32_t, char32_t>> ranges;  // inclusive
   };
+  struct Compiler;
   bool tokenMatches(const Token& token, char32_t c) const;
 
   std::vector<Token> tokens_;

@@ -1,7 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Version.hpp"
 #include "bench/driver/Metrics.hpp"
 #include "bench/driver/OptionTable.hpp"
 #include "bench/driver/Options.hpp"
@@ -10,8 +11,8 @@ namespace Bench::detail {
 
 namespace {
 
-constexpr std::size_t lineWidth = 80;
-constexpr std::size_t nameColumn = 24;  // the option forms take columns 2 to 25
+constexpr std::size_t kLineWidth = 80;
+constexpr std::size_t kNameColumn = 24;  // the option forms take columns 2 to 25
 
 // Joins `words` with blanks into lines of at most `lineWidth` columns; lines after the first
 // start with `indent` blanks. A word longer than a line stands alone on its line.
@@ -21,7 +22,7 @@ std::string wrapped(const std::vector<std::string>& words, std::size_t firstColu
   std::size_t column = firstColumn;
   bool lineEmpty = true;
   for (const std::string& word : words) {
-    if (!lineEmpty && column + 1 + word.size() > lineWidth) {
+    if (!lineEmpty && column + 1 + word.size() > kLineWidth) {
       text += '\n';
       text.append(indent, ' ');
       column = indent;
@@ -69,8 +70,8 @@ std::string forms(const OptionSpec& spec, std::string_view separator) {
 // second; a name too wide for its column puts the description on the next line.
 std::string entry(std::string_view name, std::string_view description) {
   std::string text = "  " + std::string(name);
-  std::size_t descriptionColumn = 2 + nameColumn;
-  if (name.size() + 2 > nameColumn) {
+  std::size_t descriptionColumn = 2 + kNameColumn;
+  if (name.size() + 2 > kNameColumn) {
     text += '\n';
     text.append(descriptionColumn, ' ');
   } else {
@@ -98,7 +99,7 @@ std::string usageText(std::string_view programName) {
   std::size_t indent = std::min<std::size_t>(prefix.size() + 1, 40);
   std::size_t column = prefix.size();
   for (const std::string& group : groups) {
-    if (column + 1 + group.size() > lineWidth && column > indent) {
+    if (column + 1 + group.size() > kLineWidth && column > indent) {
       text += '\n';
       text.append(indent, ' ');
       column = indent;

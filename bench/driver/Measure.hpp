@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "bench/common/Report.hpp"
 #include "bench/driver/Driver.hpp"
-#include "bench/driver/Report.hpp"
 
 namespace Bench::detail {
 

@@ -12,7 +12,7 @@ std::optional<double> asDouble(const std::optional<T>& value) {
   return static_cast<double>(*value);
 }
 
-const std::array<Metric, 11> metrics{{
+const std::array<Metric, 11> kMetrics{{
     {"time", "wall-clock time", [](const Measured& m) -> std::optional<double> { return m.time; }},
     {"cpuTime", "CPU time", [](const Measured& m) -> std::optional<double> { return m.cpuTime; }},
     {"cycles", "CPU cycles", [](const Measured& m) { return asDouble(m.cycles); }},
@@ -37,11 +37,11 @@ const std::array<Metric, 11> metrics{{
 }  // namespace
 
 std::span<const Metric> metricTable() {
-  return metrics;
+  return kMetrics;
 }
 
 const Metric* findMetric(std::string_view name) {
-  for (const Metric& metric : metrics) {
+  for (const Metric& metric : kMetrics) {
     if (metric.name == name) return &metric;
   }
   return nullptr;

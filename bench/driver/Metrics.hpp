@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "bench/driver/Report.hpp"
+#include "bench/common/Report.hpp"
 
 namespace Bench::detail {
 

@@ -8,8 +8,9 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <type_traits>
 
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
 #include "bench/driver/Metrics.hpp"
 #include "bench/driver/OptionTable.hpp"
 
@@ -17,7 +18,7 @@ namespace Bench::detail {
 
 namespace {
 
-const std::array<OptionSpec, 16> options{{
+const std::array<OptionSpec, 16> kOptions{{
     {OptionId::ci, "--ci", "-I", "CI", "Confidence interval"},
     {OptionId::timeLimit, "--time-limit", "-L", "SECS", "Time limit to run a benchmark"},
     {OptionId::resamples, "--resamples", "", "COUNT", "Number of bootstrap resamples to perform"},
@@ -38,7 +39,7 @@ const std::array<OptionSpec, 16> options{{
 }};
 
 const OptionSpec* findOption(std::string_view word) {
-  for (const OptionSpec& spec : options) {
+  for (const OptionSpec& spec : kOptions) {
     if (word == spec.longName || (!spec.shortName.empty() && word == spec.shortName)) return &spec;
   }
   return nullptr;
@@ -70,7 +71,7 @@ CommandLineError invalidOption(std::string_view word) {
   if (findOption(word) != nullptr) return CommandLineError(message);
   // Two edits are a near miss for a long name but turn "--lis" into "--ci"; short names allow one.
   std::vector<std::string_view> candidates;
-  for (const OptionSpec& spec : options) {
+  for (const OptionSpec& spec : kOptions) {
     std::size_t allowed = spec.longName.size() >= 6 ? 2 : 1;
     if (editDistance(word, spec.longName) <= allowed) candidates.push_back(spec.longName);
   }
@@ -87,31 +88,30 @@ CommandLineError surplusWord(std::string_view word, bool afterEndOfOptions) {
   return CommandLineError("Invalid argument `" + std::string(word) + "'");
 }
 
-double readReal(std::string_view text, double lowest, double highest) {
-  double value = 0;
-  std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || result.ptr != text.data() + text.size() ||
-      (result.ec != std::errc{} && result.ec != std::errc::result_out_of_range) ||
-      !std::isfinite(value)) {
-    throw ReaderError(quoted(text) + " is not a number");
-  }
-  if (result.ec == std::errc::result_out_of_range || value < lowest || value > highest) {
-    throw ReaderError(std::string(text) + " is outside range (" + formatRoundTrip(lowest) + ", " +
-                      formatRoundTrip(highest) + ")");
-  }
-  return value;
+std::string boundText(double bound) {
+  return formatRoundTrip(bound);
+}
+std::string boundText(std::int64_t bound) {
+  return std::to_string(bound);
 }
 
-std::int64_t readInteger(std::string_view text, std::int64_t lowest, std::int64_t highest) {
-  std::int64_t value = 0;
-  std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
+// A number from `lowest` to `highest`, written in full: a double that is finite, or a whole
+// number.
+template <typename Number>
+Number readInRange(std::string_view text, Number lowest, Number highest) {
+  Number value{};
+  const std::from_chars_result result =
+      std::from_chars(text.data(), text.data() + text.size(), value);
+  const bool outOfRange = result.ec == std::errc::result_out_of_range;
+  bool finite = true;
+  if constexpr (std::is_floating_point_v<Number>) finite = std::isfinite(value);
   if (text.empty() || result.ptr != text.data() + text.size() ||
-      (result.ec != std::errc{} && result.ec != std::errc::result_out_of_range)) {
+      (result.ec != std::errc{} && !outOfRange) || !finite) {
     throw ReaderError(quoted(text) + " is not a number");
   }
-  if (result.ec == std::errc::result_out_of_range || value < lowest || value > highest) {
-    throw ReaderError(std::string(text) + " is outside range (" + std::to_string(lowest) + ", " +
-                      std::to_string(highest) + ")");
+  if (outOfRange || value < lowest || value > highest) {
+    throw ReaderError(std::string(text) + " is outside range (" + boundText(lowest) + ", " +
+                      boundText(highest) + ")");
   }
   return value;
 }
@@ -135,13 +135,13 @@ void apply(const OptionSpec& spec, std::string_view value, RunOptions& run) {
   Config& config = run.config;
   switch (spec.id) {
     case OptionId::ci:
-      config.confInterval = 1 - readReal(value, 0.001, 0.999);
+      config.confInterval = 1 - readInRange(value, 0.001, 0.999);
       break;
     case OptionId::timeLimit:
-      config.timeLimit = readReal(value, 0.1, 86400);
+      config.timeLimit = readInRange(value, 0.1, 86400.0);
       break;
     case OptionId::resamples:
-      config.resamples = static_cast<int>(readInteger(value, 1, 1000000));
+      config.resamples = static_cast<int>(readInRange<std::int64_t>(value, 1, 1000000));
       break;
     case OptionId::regress:
       config.regressions.push_back(readRegression(value));
@@ -162,7 +162,7 @@ void apply(const OptionSpec& spec, std::string_view value, RunOptions& run) {
       config.junitFile = std::string(value);
       break;
     case OptionId::verbosity:
-      config.verbosity = static_cast<Verbosity>(readInteger(value, 0, 2));
+      config.verbosity = static_cast<Verbosity>(readInRange<std::int64_t>(value, 0, 2));
       break;
     case OptionId::templateName:
       config.templateName = std::string(value);
@@ -197,7 +197,7 @@ Mode parseAloneMode(OptionId id, const std::vector<std::string>& args) {
 }  // namespace
 
 std::span<const OptionSpec> optionTable() {
-  return options;
+  return kOptions;
 }
 
 MatchKind readMatchKind(std::string_view text) {

@@ -9,7 +9,7 @@ namespace Bench::detail {
 namespace {
 
 // Relative size below which a pivot of the scaled predictors counts as zero.
-constexpr double rankThreshold = 1e-9;
+constexpr double kRankThreshold = 1e-9;
 
 bool allEqual(const Eigen::VectorXd& values) {
   return values.size() == 0 || (values.array() == values(0)).all();
@@ -55,7 +55,7 @@ std::variant<Fit, FitProblem> fitLeastSquares(const RegressionTable& table,
   }
 
   Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(xc);
-  qr.setThreshold(rankThreshold);
+  qr.setThreshold(kRankThreshold);
   if (qr.rank() < p) return FitProblem::dependentPredictors;
   Eigen::VectorXd beta = qr.solve(yc);
 

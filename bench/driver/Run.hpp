@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/common/Format.hpp"
 #include "bench/driver/Driver.hpp"
-#include "bench/driver/Format.hpp"
 #include "bench/driver/Measure.hpp"
 
 namespace Bench::detail {

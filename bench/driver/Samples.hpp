@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "bench/driver/Report.hpp"
+#include "bench/common/Report.hpp"
 
 namespace Bench::detail {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
 #include "bench/driver/Glob.hpp"
 
 namespace Bench::detail {

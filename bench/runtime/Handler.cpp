@@ -10,7 +10,7 @@
 #include <exception>
 #include <new>
 
-#include "bench/driver/Driver.hpp"
+#include "bench/common/ExitRequest.hpp"
 #include "bench/runtime/Heap.hpp"
 #include "bench/runtime/Output.hpp"
 #include "bench/runtime/Report.hpp"
@@ -20,30 +20,30 @@ namespace Runtime::detail {
 
 namespace {
 
-constexpr int failureStatus = 1;
-constexpr int overflowStatus = 2;
-constexpr int uncaughtStatus = 250;
-constexpr int heapStatus = 251;
-constexpr int otherCodeStatus = 255;
+constexpr int kFailureStatus = 1;
+constexpr int kOverflowStatus = 2;
+constexpr int kUncaughtStatus = 250;
+constexpr int kHeapStatus = 251;
+constexpr int kOtherCodeStatus = 255;
 
-constexpr const char* reportFailedText =
+constexpr const char* kReportFailedText =
     "encountered an exception while trying to report an exception.\n"
     "One possible reason for this is that we failed while trying to encode an error message. "
     "Check that your locale is configured properly.";
-constexpr const char* uncaughtText = "main thread exited (uncaught exception)";
+constexpr const char* kUncaughtText = "main thread exited (uncaught exception)";
 
 // A closed pipe ends the run silently with success; any other write error is a failure.
 [[noreturn]] void endByStdoutError(int error) noexcept {
   if (error == EPIPE) std::exit(0);
   reportStdoutError(error);
-  std::exit(failureStatus);
+  std::exit(kFailureStatus);
 }
 
 [[noreturn]] void endByExitRequest(int code, int flushError) noexcept {
   if (code == 0 && flushError != 0) endByStdoutError(flushError);
   if (code >= 0 && code <= 255) std::exit(code);
   if (code >= -127 && code <= -1) endBySignal(-code);
-  std::exit(otherCodeStatus);
+  std::exit(kOtherCodeStatus);
 }
 
 [[noreturn]] void onTerminate() noexcept {
@@ -51,19 +51,19 @@ constexpr const char* uncaughtText = "main thread exited (uncaught exception)";
   if (const int error = stdoutRunError()) {
     if (error == EPIPE) ::_exit(0);
     reportStdoutError(error);
-    ::_exit(failureStatus);
+    ::_exit(kFailureStatus);
   }
   if (const std::exception_ptr failure = std::current_exception()) {
     try {
       std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
       reportHeapExhausted(heapLimit());
-      ::_exit(heapStatus);
+      ::_exit(kHeapStatus);
     } catch (...) {
     }
   }
-  writeReport({uncaughtText});
-  ::_exit(uncaughtStatus);
+  writeReport({kUncaughtText});
+  ::_exit(kUncaughtStatus);
 }
 
 }  // namespace
@@ -87,26 +87,26 @@ void finish(std::exception_ptr failure) noexcept {
     endByStdoutError(stdoutFailure.error);
   } catch (const std::bad_alloc&) {
     reportHeapExhausted(limit);
-    std::exit(heapStatus);
+    std::exit(kHeapStatus);
   } catch (const std::exception& error) {
     bool reported = false;
     try {
       reported = writeReport({error.what()});
     } catch (...) {
     }
-    if (!reported) writeReport({reportFailedText});
-    std::exit(failureStatus);
+    if (!reported) writeReport({kReportFailedText});
+    std::exit(kFailureStatus);
   } catch (...) {
-    writeReport({uncaughtText});
-    std::exit(uncaughtStatus);
+    writeReport({kUncaughtText});
+    std::exit(kUncaughtStatus);
   }
-  std::exit(uncaughtStatus);  // not reached: every branch above ends the process
+  std::exit(kUncaughtStatus);  // not reached: every branch above ends the process
 }
 
 void endStackOverflow(std::size_t stackSize) noexcept {
   flushStandardStreamsCarefully();
   reportStackOverflow(stackSize);
-  ::_exit(overflowStatus);
+  ::_exit(kOverflowStatus);
 }
 
 void installTerminateHandler() noexcept {

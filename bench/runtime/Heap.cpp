@@ -1,7 +1,8 @@
 // The replaced global allocation functions and the heap counters behind -M and -T.
 //
-// Every form of operator new and delete is replaced as one set, so that whatever form allocates
-// a block, the matching form that frees it sees the same counters. All of them sit on malloc,
+// Every form of operator new and delete is replaced as one set (bench/allocation/), so that
+// whatever form allocates a block, the matching form that frees it sees the same counters. All of
+// them sit on allocate and release here, and these on malloc,
 // posix_memalign and free; the live count uses malloc_usable_size on both sides, so sized and
 // unsized deletes subtract exactly what the new added.
 //
@@ -206,19 +207,6 @@ void* allocate(std::size_t size, std::size_t alignment) {
   }
 }
 
-void* allocateNothrow(std::size_t size, std::size_t alignment) noexcept {
-  try {
-    return allocate(size, alignment);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-std::size_t alignmentOf(std::align_val_t alignment) noexcept {
-  const auto value = static_cast<std::size_t>(alignment);
-  return value < sizeof(void*) ? sizeof(void*) : value;
-}
-
 }  // namespace
 
 #endif
@@ -228,7 +216,7 @@ std::size_t alignmentOf(std::align_val_t alignment) noexcept {
 namespace Runtime {
 
 std::optional<std::int64_t> bytesAllocated() noexcept {
-  if (!detail::heapAccounting ||
+  if (!detail::kHeapAccounting ||
       !(detail::settings.mode.load(std::memory_order_relaxed) & detail::countAllocated)) {
     return std::nullopt;
   }
@@ -239,79 +227,15 @@ std::optional<std::int64_t> bytesAllocated() noexcept {
 
 #if MORVENT_HEAP_ACCOUNTING
 
-// The replacements must be visible to the shared libraries the program loads (the engine and
-// the C++ library allocate too), whatever visibility the rest of this library is built with.
-#define MORVENT_REPLACEMENT __attribute__((visibility("default")))
-
-using Runtime::detail::alignmentOf;
-using Runtime::detail::allocate;
-using Runtime::detail::allocateNothrow;
-using Runtime::detail::release;
-
-MORVENT_REPLACEMENT void* operator new(std::size_t size) {
-  return allocate(size, 0);
-}
-MORVENT_REPLACEMENT void* operator new[](std::size_t size) {
-  return allocate(size, 0);
-}
-MORVENT_REPLACEMENT void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocateNothrow(size, 0);
-}
-MORVENT_REPLACEMENT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocateNothrow(size, 0);
-}
-MORVENT_REPLACEMENT void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate(size, alignmentOf(alignment));
-}
-MORVENT_REPLACEMENT void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocate(size, alignmentOf(alignment));
-}
-MORVENT_REPLACEMENT void* operator new(std::size_t size, std::align_val_t alignment,
-                                       const std::nothrow_t&) noexcept {
-  return allocateNothrow(size, alignmentOf(alignment));
-}
-MORVENT_REPLACEMENT void* operator new[](std::size_t size, std::align_val_t alignment,
-                                         const std::nothrow_t&) noexcept {
-  return allocateNothrow(size, alignmentOf(alignment));
+// The replaced allocation functions sit on these two. Alignments up to malloc's own take malloc.
+void* ReplacedAllocation::allocate(std::size_t size, std::size_t alignment) {
+  return Runtime::detail::allocate(size, alignment);
 }
 
-MORVENT_REPLACEMENT void operator delete(void* block) noexcept {
-  release(block);
+void ReplacedAllocation::release(void* block) noexcept {
+  Runtime::detail::release(block);
 }
-MORVENT_REPLACEMENT void operator delete[](void* block) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete(void* block, const std::nothrow_t&) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete(void* block, std::size_t) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete[](void* block, std::size_t) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete(void* block, std::align_val_t) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete[](void* block, std::align_val_t) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete(void* block, std::align_val_t,
-                                         const std::nothrow_t&) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete[](void* block, std::align_val_t,
-                                           const std::nothrow_t&) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
-}
-MORVENT_REPLACEMENT void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
-  release(block);
-}
+
+#include "bench/allocation/ReplacementFunctions.hpp"
 
 #endif

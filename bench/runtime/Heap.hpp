@@ -7,21 +7,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "bench/allocation/ReplacedAllocation.hpp"
+
 namespace Runtime::detail {
 
-// ThreadSanitizer's runtime defines the global allocation functions itself, so its builds keep
-// those and do no accounting: -M is not enforced and -T collects nothing there.
-#if defined(__SANITIZE_THREAD__)
-#define MORVENT_HEAP_ACCOUNTING 0
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MORVENT_HEAP_ACCOUNTING 0
-#endif
-#endif
-#ifndef MORVENT_HEAP_ACCOUNTING
-#define MORVENT_HEAP_ACCOUNTING 1
-#endif
-inline constexpr bool heapAccounting = MORVENT_HEAP_ACCOUNTING != 0;
+// Builds that keep the sanitizer's allocation functions (ThreadSanitizer's) do no accounting:
+// -M is not enforced and -T collects nothing there.
+#define MORVENT_HEAP_ACCOUNTING MORVENT_REPLACES_ALLOCATION
+inline constexpr bool kHeapAccounting = MORVENT_HEAP_ACCOUNTING != 0;
 
 // Starts counting: live bytes when a limit is given (an allocation that would take them past it
 // fails), cumulative bytes when `collectStats`. Meant for start-up, before other threads

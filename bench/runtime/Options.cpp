@@ -12,7 +12,7 @@ namespace Runtime {
 
 namespace {
 
-constexpr int fractionDigits = 9;
+constexpr int kFractionDigits = 9;
 
 enum class Source { builtin, environment, commandLine };
 
@@ -21,7 +21,7 @@ std::string sourceSuffix(Source source) {
     case Source::builtin:
       return " (in the built-in options)";
     case Source::environment:
-      return std::string(" (in ") + optionsVariable + ")";
+      return std::string(" (in ") + kOptionsVariable + ")";
     case Source::commandLine:
       break;
   }
@@ -38,7 +38,7 @@ std::optional<int> parseThreads(std::string_view text) {
   std::int64_t value = 0;
   for (char c : text) {
     value = value * 10 + (c - '0');
-    if (value > maxThreads) return std::nullopt;
+    if (value > kMaxThreads) return std::nullopt;
   }
   if (value < 1) return std::nullopt;
   return static_cast<int>(value);
@@ -54,11 +54,11 @@ void applyOption(const std::string& option, Source source, unsigned processors, 
   if (text.starts_with("-N")) {
     if (text.size() == 2) {
       startup.options.threads =
-          static_cast<int>(std::clamp<unsigned>(processors, 1, static_cast<unsigned>(maxThreads)));
+          static_cast<int>(std::clamp<unsigned>(processors, 1, static_cast<unsigned>(kMaxThreads)));
     } else if (const auto n = parseThreads(text.substr(2))) {
       startup.options.threads = *n;
     } else {
-      bad("the thread count must be a whole number from 1 to " + std::to_string(maxThreads));
+      bad("the thread count must be a whole number from 1 to " + std::to_string(kMaxThreads));
     }
   } else if (text.starts_with("-K") || text.starts_with("-M")) {
     const SizeReading size = readSize(text.substr(2));
@@ -143,7 +143,7 @@ SizeReading readSize(std::string_view text) {
   // At most nine digits keep numerator * multiplier below 10^9 * 2^30 < 2^60: exact in 64 bits.
   std::uint64_t numerator = 0;
   std::uint64_t denominator = 1;
-  for (char c : fraction.substr(0, fractionDigits)) {
+  for (char c : fraction.substr(0, kFractionDigits)) {
     numerator = numerator * 10 + static_cast<std::uint64_t>(c - '0');
     denominator *= 10;
   }
@@ -163,7 +163,7 @@ Startup resolveStartup(const std::vector<std::string>& words, const StartupConfi
   }
 
   std::vector<std::string> fromEnvironment;
-  if (const auto value = environment(optionsVariable)) fromEnvironment = splitWords(*value);
+  if (const auto value = environment(kOptionsVariable)) fromEnvironment = splitWords(*value);
   CommandLine line = splitCommandLine(words);
   startup.programArgs = std::move(line.programArgs);
 
@@ -191,15 +191,15 @@ std::string optionSummary(std::string_view programName) {
          "\n"
          "Runtime options, given between +RTS and -RTS (or up to the end of the command line)\n"
          "or in the environment variable " +
-         optionsVariable +
+         kOptionsVariable +
          ":\n"
          "\n"
          "  -N<n>     run program code on <n> threads, 1 to " +
-         std::to_string(maxThreads) +
+         std::to_string(kMaxThreads) +
          "\n"
          "  -N        run program code on as many threads as the machine has processors\n"
          "  -K<size>  limit the main action's call stack to <size> (default " +
-         std::to_string(defaultStackLimit >> 20) +
+         std::to_string(kDefaultStackLimit >> 20) +
          "m)\n"
          "  -M<size>  limit the live heap to <size> (default: no limit)\n"
          "  -T        collect allocation statistics\n"
@@ -209,7 +209,7 @@ std::string optionSummary(std::string_view programName) {
          "k, m or g (times 1024, 1024^2, 1024^3), for example 512k, 8m, 1.5g.\n"
          "\n"
          "Later options override earlier ones: the built-in options first, then " +
-         optionsVariable +
+         kOptionsVariable +
          ",\n"
          "then the command line. On the command line, --RTS ends the runtime's scanning and\n"
          "is dropped; -- ends it and is passed on with every word after it.\n";

@@ -12,17 +12,15 @@
 #include <vector>
 
 #include "bench/runtime/Runtime.hpp"
+#include <morvent/Threads.hpp>
 
 namespace Runtime {
 
 // The environment variable that holds runtime options.
-inline constexpr const char* optionsVariable = "MORVENT_RTS";
+inline constexpr const char* kOptionsVariable = "MORVENT_RTS";
 
-// The largest thread count -N accepts.
-inline constexpr int maxThreads = 512;
-
-// The text after the last '/' of `path`, or all of it when it has none.
-std::string programNameOf(std::string_view path);
+// The largest thread count -N accepts: as many as the task-hint facility runs.
+inline constexpr int kMaxThreads = Lib::hints::kMaxThreads;
 
 // `text` split at white space (blank, tab, line end, vertical tab, form feed, carriage return).
 std::vector<std::string> splitWords(std::string_view text);
@@ -66,7 +64,7 @@ struct Startup {
 // The effective options: `config.builtinOptions`, then the environment variable (looked up
 // through `environment`), then the command line's runtime sections; a later option overrides an
 // earlier one. `words` are the arguments after the program's name; "-N" alone takes
-// `processors` (at least 1, at most maxThreads). Every refused option leaves one line in
+// `processors` (at least 1, at most kMaxThreads). Every refused option leaves one line in
 // `errors`, followed by a line that points to "-?".
 Startup resolveStartup(const std::vector<std::string>& words, const StartupConfig& config,
                        const EnvironmentLookup& environment, unsigned processors,

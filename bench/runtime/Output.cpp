@@ -81,8 +81,8 @@ int probeError() noexcept {
   return EIO;
 }
 
-void flushWithin(std::FILE* stream, int attempts) noexcept {
-  for (int i = 0; i < attempts; ++i) {
+void flushWithin(std::FILE* stream, int kAttempts) noexcept {
+  for (int i = 0; i < kAttempts; ++i) {
     if (::ftrylockfile(stream) == 0) {
       ::fflush_unlocked(stream);
       ::funlockfile(stream);
@@ -136,9 +136,9 @@ int flushStdout() noexcept {
 }
 
 void flushStandardStreamsCarefully() noexcept {
-  constexpr int attempts = 500;  // about half a second each
-  flushWithin(stdout, attempts);
-  flushWithin(stderr, attempts);
+  constexpr int kAttempts = 500;  // about half a second each
+  flushWithin(stdout, kAttempts);
+  flushWithin(stderr, kAttempts);
 }
 
 void reportStdoutError(int error) noexcept {

@@ -16,11 +16,11 @@ namespace Runtime::detail {
 
 namespace {
 
-constexpr std::size_t maxNameLength = 4095;
-constexpr std::size_t maxLines = 8;
+constexpr std::size_t kMaxNameLength = 4095;
+constexpr std::size_t kMaxLines = 8;
 
 // Written once at start-up, before any other thread of the runtime exists; read afterwards.
-char nameStorage[maxNameLength + 1];
+char nameStorage[kMaxNameLength + 1];
 std::size_t nameLength = 0;
 std::atomic<bool> limitHints{true};
 
@@ -53,7 +53,7 @@ iovec piece(std::string_view text) noexcept {
 }  // namespace
 
 void setProgramName(std::string_view name) noexcept {
-  nameLength = std::min(name.size(), maxNameLength);
+  nameLength = std::min(name.size(), kMaxNameLength);
   std::memcpy(nameStorage, name.data(), nameLength);
   nameStorage[nameLength] = '\0';
 }
@@ -67,7 +67,7 @@ void setLimitHints(bool hints) noexcept {
 }
 
 bool writeReport(std::initializer_list<std::string_view> lines) noexcept {
-  std::array<iovec, 4 * maxLines> vectors{};
+  std::array<iovec, 4 * kMaxLines> vectors{};
   int count = 0;
   for (const auto line : lines) {
     if (count == static_cast<int>(vectors.size())) break;

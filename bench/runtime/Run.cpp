@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/ProgramName.hpp"
 #include "bench/runtime/Handler.hpp"
 #include "bench/runtime/Heap.hpp"
 #include "bench/runtime/Options.hpp"
@@ -43,7 +44,7 @@ void run(int argc, char** argv, const StartupConfig& config, const StartHook& st
   // Everything up to the main action runs under the same handler as the action itself, so that
   // an allocation failure or a failing hook is reported the same way.
   try {
-    const std::string name = programNameOf(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    const std::string name = Bench::programNameOf(argc > 0 && argv[0] != nullptr ? argv[0] : "");
     detail::setProgramName(name);
     detail::setLimitHints(config.limitHints);
     const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));

@@ -39,14 +39,14 @@ struct StartupConfig {
 };
 
 // The call stack of the main action when no -K option is given.
-inline constexpr std::size_t defaultStackLimit = std::size_t{64} << 20;
+inline constexpr std::size_t kDefaultStackLimit = std::size_t{64} << 20;
 
 // The effective runtime options.
 struct Options {
-  int threads = 1;                             // -N<n>; -N alone: the machine's processors
-  std::size_t stackLimit = defaultStackLimit;  // -K<size>
-  std::optional<std::size_t> heapLimit;        // -M<size>: live bytes allocated through new
-  bool collectStats = false;                   // -T
+  int threads = 1;                              // -N<n>; -N alone: the machine's processors
+  std::size_t stackLimit = kDefaultStackLimit;  // -K<size>
+  std::optional<std::size_t> heapLimit;         // -M<size>: live bytes allocated through new
+  bool collectStats = false;                    // -T
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -1,4 +1,4 @@
-// The split of the command line between the runtime and the program, and the program's name.
+// The split of the command line between the runtime and the program.
 
 #include <string>
 #include <string_view>
@@ -8,19 +8,14 @@
 
 namespace Runtime {
 
-std::string programNameOf(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::vector<std::string> splitWords(std::string_view text) {
-  constexpr std::string_view blanks = " \t\n\v\f\r";
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
   std::vector<std::string> words;
-  std::size_t pos = text.find_first_not_of(blanks);
+  std::size_t pos = text.find_first_not_of(kBlanks);
   while (pos != std::string_view::npos) {
-    const std::size_t end = text.find_first_of(blanks, pos);
+    const std::size_t end = text.find_first_of(kBlanks, pos);
     words.emplace_back(text.substr(pos, end == std::string_view::npos ? text.npos : end - pos));
-    pos = end == std::string_view::npos ? end : text.find_first_not_of(blanks, end);
+    pos = end == std::string_view::npos ? end : text.find_first_not_of(kBlanks, end);
   }
   return words;
 }

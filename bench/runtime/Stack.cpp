@@ -28,8 +28,8 @@ namespace Runtime::detail {
 
 namespace {
 
-constexpr std::size_t guardSize = std::size_t{256} << 10;
-constexpr std::size_t alternateStackSize = std::size_t{64} << 10;
+constexpr std::size_t kGuardSize = std::size_t{256} << 10;
+constexpr std::size_t kAlternateStackSize = std::size_t{64} << 10;
 
 // Written before the action thread starts; the handler only reads them.
 std::atomic<std::uintptr_t> guardLow{0};
@@ -100,7 +100,7 @@ void* runAction(void* argument) {
   ThreadEnd end;
   stack_t alternate{};
   alternate.ss_sp = context.alternateStack;
-  alternate.ss_size = alternateStackSize;
+  alternate.ss_size = kAlternateStackSize;
   end.restore = ::sigaltstack(&alternate, &end.previous) == 0;
   try {
     (*context.action)();
@@ -127,7 +127,7 @@ void* mapOrThrow(std::size_t bytes, const char* what) {
 
 std::size_t stackSizeFor(std::size_t limit) noexcept {
   const std::size_t size = roundUp(limit, pageSize());
-  return size < minimumStack ? minimumStack : size;
+  return size < kMinimumStack ? kMinimumStack : size;
 }
 
 void installOverflowHandler() {
@@ -143,7 +143,7 @@ void installOverflowHandler() {
 
 std::exception_ptr runOnStack(std::size_t limit, const std::function<void()>& action) {
   const std::size_t size = stackSizeFor(limit);
-  const std::size_t guard = roundUp(guardSize, pageSize());
+  const std::size_t guard = roundUp(kGuardSize, pageSize());
   if (size > SIZE_MAX - guard) {
     throw std::system_error(ENOMEM, std::system_category(),
                             "cannot reserve " + std::to_string(size) + " bytes for the call stack");
@@ -152,7 +152,7 @@ std::exception_ptr runOnStack(std::size_t limit, const std::function<void()>& ac
   if (::mprotect(region, guard, PROT_NONE) != 0) {
     throw std::system_error(errno, std::system_category(), "cannot protect the stack guard");
   }
-  void* alternateStack = mapOrThrow(alternateStackSize, "the signal stack");
+  void* alternateStack = mapOrThrow(kAlternateStackSize, "the signal stack");
   guardLow.store(reinterpret_cast<std::uintptr_t>(region), std::memory_order_relaxed);
   guardHigh.store(reinterpret_cast<std::uintptr_t>(region + guard), std::memory_order_relaxed);
   ::sem_init(&finished, 0, 0);
@@ -172,7 +172,7 @@ std::exception_ptr runOnStack(std::size_t limit, const std::function<void()>& ac
   }
   if (overflowed.load(std::memory_order_relaxed)) endStackOverflow(size);
   ::pthread_join(thread, nullptr);
-  ::munmap(alternateStack, alternateStackSize);
+  ::munmap(alternateStack, kAlternateStackSize);
   ::munmap(region, guard + size);
   if (!context.completed) return std::make_exception_ptr(ThreadAbandoned{});
   return context.failure;

@@ -12,9 +12,9 @@ namespace Runtime::detail {
 
 // The smallest call stack the action thread gets, whatever -K asks for: room for the thread's
 // own bookkeeping and a few ordinary calls.
-inline constexpr std::size_t minimumStack = std::size_t{64} << 10;
+inline constexpr std::size_t kMinimumStack = std::size_t{64} << 10;
 
-// The stack size for a -K limit: rounded up to whole pages, at least minimumStack.
+// The stack size for a -K limit: rounded up to whole pages, at least kMinimumStack.
 std::size_t stackSizeFor(std::size_t limit) noexcept;
 
 // Installs the SIGSEGV and SIGBUS handler that recognises an overflow of the action thread's

@@ -14,6 +14,7 @@
 
 #include <morvent/Cell.hpp>
 #include <morvent/Export.hpp>
+#include <morvent/Threads.hpp>
 
 namespace Lib::hints {
 

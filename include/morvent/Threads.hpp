@@ -12,7 +12,10 @@
 
 namespace Lib::hints {
 
-// Sets the thread count to n, 1 <= n <= 512, and starts that many workers less one; throws
+// The most threads the facility runs; setThreadCount refuses a larger count.
+inline constexpr int kMaxThreads = 512;
+
+// Sets the thread count to n, 1 <= n <= kMaxThreads, and starts that many workers less one; throws
 // std::invalid_argument for another n. Call it before the first `morvent`, or while no step
 // runs: workers already running are stopped first.
 MORVENT_API void setThreadCount(int n);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <morvent/Lib.hpp>
+
+#include "bench/allocation/ReplacedAllocation.hpp"
 #include "engine/hints/Hints.hpp"
 #include "perf/engine/Floor.hpp"
 
@@ -40,58 +42,15 @@ void release(void* p) noexcept {
 }
 }  // namespace heap
 
-void* operator new(std::size_t n) {
-  return heap::allocate(n, 0);
+// The replaced allocation functions (bench/allocation/) sit on these two.
+void* ReplacedAllocation::allocate(std::size_t n, std::size_t align) {
+  return heap::allocate(n, align);
 }
-void* operator new[](std::size_t n) {
-  return heap::allocate(n, 0);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  return heap::allocate(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-  return heap::allocate(n, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return heap::allocate(n, 0);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-  return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
+void ReplacedAllocation::release(void* p) noexcept {
   heap::release(p);
 }
-void operator delete[](void* p) noexcept {
-  heap::release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  heap::release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  heap::release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  heap::release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  heap::release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  heap::release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  heap::release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  heap::release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  heap::release(p);
-}
+
+#include "bench/allocation/ReplacementFunctions.hpp"
 
 namespace {
 

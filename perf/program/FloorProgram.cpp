@@ -13,16 +13,16 @@ namespace {
 // The optimiser cannot see through the pointer, so every call is made.
 FloorValue (*volatile floorStep)(FloorValue) = &morventFloorStep;
 
-constexpr std::int64_t iterations = 3;
-constexpr std::int64_t stepsPerIteration = 99'999'999;
+constexpr std::int64_t kIterations = 3;
+constexpr std::int64_t kStepsPerIteration = 99'999'999;
 
 }  // namespace
 
 int main() {
   FloorValue value{1, 2};
-  for (std::int64_t i = 0; i < iterations; ++i) {
+  for (std::int64_t i = 0; i < kIterations; ++i) {
     auto step = floorStep;
-    for (std::int64_t n = stepsPerIteration; n != 0; --n)
+    for (std::int64_t n = kStepsPerIteration; n != 0; --n)
       value = step(value);
   }
   // The final value is used, so the chain of calls is too.

@@ -15,19 +15,21 @@
 #include <sstream>
 
 #include "DriverTesting.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
-namespace Bench {
+namespace DriverTest {
+
+using namespace Bench;
 namespace {
 
-using testing::costUnit;
-using testing::fakeBenchmark;
-using testing::FakeClock;
-using testing::FakeMeter;
+using DriverTest::fakeBenchmark;
+using DriverTest::FakeClock;
+using DriverTest::FakeMeter;
+using DriverTest::kCostUnit;
+using DriverTest::RunResult;
+using DriverTest::runWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::RunResult;
-using testing::runWith;
 
 namespace fs = std::filesystem;
 
@@ -106,8 +108,8 @@ TEST(CsvField, QuotesOnlyWhatRfc4180Requires) {
 TEST_F(CsvTest, AppendsAHeaderForEachRunAndAQuotedRecordPerBenchmark) {
   const fs::path csv = directory_ / "summary.csv";
   const std::string awkward = "He said \"hi\", twice\nthen left";
-  std::vector<Benchmark> benchmarks{fakeBenchmark("Sequential 100,000,000", clock_, costUnit),
-                                    fakeBenchmark(awkward, clock_, 2 * costUnit)};
+  std::vector<Benchmark> benchmarks{fakeBenchmark("Sequential 100,000,000", clock_, kCostUnit),
+                                    fakeBenchmark(awkward, clock_, 2 * kCostUnit)};
   {
     std::ofstream existing(csv, std::ios::binary);
     existing << "earlier,content\r\n";
@@ -133,8 +135,8 @@ TEST_F(CsvTest, AppendsAHeaderForEachRunAndAQuotedRecordPerBenchmark) {
     // Exact data: the mean and its bounds are the cost per iteration, the deviation is 0. The
     // text reads back to the very same double.
     for (std::size_t field = 1; field <= 3; ++field) {
-      EXPECT_EQ(std::stod(records[run + 1][field]), costUnit) << records[run + 1][field];
-      EXPECT_EQ(std::stod(records[run + 2][field]), 2 * costUnit) << records[run + 2][field];
+      EXPECT_EQ(std::stod(records[run + 1][field]), kCostUnit) << records[run + 1][field];
+      EXPECT_EQ(std::stod(records[run + 2][field]), 2 * kCostUnit) << records[run + 2][field];
     }
     for (std::size_t field = 4; field <= 6; ++field)
       EXPECT_EQ(records[run + 1][field], "0");
@@ -143,7 +145,7 @@ TEST_F(CsvTest, AppendsAHeaderForEachRunAndAQuotedRecordPerBenchmark) {
 
 TEST_F(CsvTest, RefusesAnUnwritableFileBeforeRunningAnything) {
   std::vector<std::int64_t> batches;
-  std::vector<Benchmark> benchmarks{fakeBenchmark("one", clock_, costUnit, &batches)};
+  std::vector<Benchmark> benchmarks{fakeBenchmark("one", clock_, kCostUnit, &batches)};
   const std::string path = (directory_ / "missing" / "summary.csv").string();
   RunResult result = runWith(benchmarks, {"--csv", path}, meter_);
   EXPECT_EQ(result.status, 1);
@@ -157,8 +159,8 @@ TEST_F(CsvTest, KeepsRunningWhenTheFileStopsTakingRecords) {
   const fs::path lost = directory_ / "lost";
   fs::create_directories(lost);
   const fs::path csv = lost / "summary.csv";
-  std::vector<Benchmark> benchmarks{fakeBenchmark("first", clock_, costUnit),
-                                    fakeBenchmark("second", clock_, costUnit)};
+  std::vector<Benchmark> benchmarks{fakeBenchmark("first", clock_, kCostUnit),
+                                    fakeBenchmark("second", clock_, kCostUnit)};
   // The first benchmark takes the CSV file's directory away while it runs.
   auto body = benchmarks[0].batch;
   benchmarks[0].batch = [body, lost](const Environment& env, std::int64_t k) {
@@ -234,7 +236,7 @@ TEST_F(CsvTest, AppendsARecordWholeOrNotAtAll) {
 
 TEST_F(CsvTest, WritesNoCsvInTheOtherModes) {
   const fs::path csv = directory_ / "summary.csv";
-  std::vector<Benchmark> benchmarks{fakeBenchmark("one", clock_, costUnit)};
+  std::vector<Benchmark> benchmarks{fakeBenchmark("one", clock_, kCostUnit)};
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--csv", csv.string(), "-n", "2"},
         std::vector<std::string>{"--csv", csv.string(), "nothing"}}) {
@@ -244,4 +246,4 @@ TEST_F(CsvTest, WritesNoCsvInTheOtherModes) {
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace DriverTest

@@ -8,35 +8,37 @@
 #include <regex>
 
 #include "DriverTesting.hpp"
+#include "bench/common/Version.hpp"
 #include "bench/driver/Options.hpp"
 
-namespace Bench {
+namespace DriverTest {
+
+using namespace Bench;
 namespace {
 
+using DriverTest::fakeBenchmark;
+using DriverTest::FakeClock;
+using DriverTest::FakeMeter;
+using DriverTest::kCostUnit;
+using DriverTest::RunResult;
+using DriverTest::runWith;
 using ::testing::ContainsRegex;
-using testing::costUnit;
 using ::testing::EndsWith;
-using testing::fakeBenchmark;
-using testing::FakeClock;
-using testing::FakeMeter;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
-using testing::RunResult;
-using testing::runWith;
 using ::testing::StartsWith;
 
-const char* const sequential = "Sequential 100,000,000";
-const char* const parallel = "Parallel 100,000,000";
-const std::string noMatch =
+const char* const kSequential = "Sequential 100,000,000";
+const char* const kParallel = "Parallel 100,000,000";
+const std::string kNoMatch =
     "Error: none of the specified names matches a benchmark\n"
     "Run \"morvent-bench --help\" for usage information\n";
 
 // The program's two benchmarks, in its order, with batches of known cost.
-class DriverTest : public ::testing::Test {
+class DriverEntry : public ::testing::Test {
  protected:
-  RunResult run(const std::vector<std::string>& args,
-                detail::Encoding encoding = detail::Encoding::utf8) {
+  RunResult run(const std::vector<std::string>& args, Encoding encoding = Encoding::utf8) {
     return runWith(benchmarks_, args, meter_, encoding);
   }
   std::size_t count(const std::string& text, const std::string& part) {
@@ -52,11 +54,11 @@ class DriverTest : public ::testing::Test {
   std::vector<std::int64_t> sequentialBatches_;
   std::vector<std::int64_t> parallelBatches_;
   std::vector<Benchmark> benchmarks_{
-      fakeBenchmark(sequential, clock_, 64 * costUnit, &sequentialBatches_),
-      fakeBenchmark(parallel, clock_, 16 * costUnit, &parallelBatches_)};
+      fakeBenchmark(kSequential, clock_, 64 * kCostUnit, &sequentialBatches_),
+      fakeBenchmark(kParallel, clock_, 16 * kCostUnit, &parallelBatches_)};
 };
 
-TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
+TEST_F(DriverEntry, HandlesTheCommandLinesOfTheProgram) {
   struct Case {
     std::vector<std::string> args;
     std::optional<int> status;
@@ -67,14 +69,14 @@ TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
   const Case cases[] = {
       {{}, std::nullopt, true, true, ""},
       {{"Seq"}, std::nullopt, true, false, ""},
-      {{"seq"}, 64, false, false, noMatch},
+      {{"seq"}, 64, false, false, kNoMatch},
       {{"Seq", "seq"}, std::nullopt, true, false, ""},
       {{"-m", "ipattern", "seq"}, std::nullopt, true, false, ""},
       {{"--match", "pattern", "100"}, std::nullopt, true, true, ""},
       {{"--match", "PAT", "100"}, std::nullopt, true, true, ""},
       {{"-m", "glob", "*,000"}, std::nullopt, true, true, ""},
       {{"-m", "glob", "P*"}, std::nullopt, false, true, ""},
-      {{"-m", "glob", "Seq"}, 64, false, false, noMatch},
+      {{"-m", "glob", "Seq"}, 64, false, false, kNoMatch},
       {{"-m", "glob", "[Seq"},
        64,
        false,
@@ -87,16 +89,13 @@ TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
        false,
        "Error: glob pattern \"[x\": unterminated character class\n"
        "Run \"morvent-bench --help\" for usage information\n"},
-      {{"--match", "x"}, 1, false, false, "option --match: \"x\" is not a known match type"},
-      {{"--ci", "1"}, 1, false, false, "option --ci: 1 is outside range"},
-      {{"--verbosity", "3"}, 1, false, false, "option --verbosity: 3 is outside range"},
-      {{"--resamples", "0"}, 1, false, false, "option --resamples: 0 is outside range"},
-      {{"--time-limit", "0.05"}, 1, false, false, "option --time-limit: 0.05 is outside range"},
+      // An invalid command line: the parser's message (its table is in OptionsTest), a blank
+      // line and the usage, whatever kind of fault it is.
+      {{"--ci", "1"}, 1, false, false, "option --ci: 1 is outside range (0.001, 0.999)\n\n"},
       {{"--lis"}, 1, false, false, "Invalid option `--lis'\n\nDid you mean this?\n    --list\n\n"},
-      {{"--list", "Seq"}, 1, false, false, "Invalid argument `Seq'\n\n"},
       {{"-n"}, 1, false, false, "The option `-n` expects an argument.\n\n"},
       // The words that follow a runtime section's "--" reach the driver as names.
-      {{"--", "+RTS", "-N2", "-RTS"}, 64, false, false, noMatch},
+      {{"--", "+RTS", "-N2", "-RTS"}, 64, false, false, kNoMatch},
   };
   for (const Case& c : cases) {
     sequentialBatches_.clear();
@@ -123,7 +122,7 @@ TEST_F(DriverTest, HandlesTheCommandLinesOfTheProgram) {
   }
 }
 
-TEST_F(DriverTest, RunsTheSelectedBenchmarksInListOrder) {
+TEST_F(DriverEntry, RunsTheSelectedBenchmarksInListOrder) {
   RunResult result = run({"Par", "Seq"});
   EXPECT_FALSE(result.status);
   std::size_t first = result.out.find("benchmarking Sequential 100,000,000\n");
@@ -133,10 +132,10 @@ TEST_F(DriverTest, RunsTheSelectedBenchmarksInListOrder) {
   EXPECT_LT(first, second);
 }
 
-TEST_F(DriverTest, ListsTheNamesSortedByCharacterCode) {
-  benchmarks_.push_back(fakeBenchmark("lower case", clock_, costUnit));
-  benchmarks_.push_back(fakeBenchmark("Zeta", clock_, costUnit));
-  benchmarks_.push_back(fakeBenchmark("\u03bc-bench", clock_, costUnit));
+TEST_F(DriverEntry, ListsTheNamesSortedByCharacterCode) {
+  benchmarks_.push_back(fakeBenchmark("lower case", clock_, kCostUnit));
+  benchmarks_.push_back(fakeBenchmark("Zeta", clock_, kCostUnit));
+  benchmarks_.push_back(fakeBenchmark("\u03bc-bench", clock_, kCostUnit));
   for (const char* option : {"--list", "-l"}) {
     RunResult result = run({option});
     EXPECT_FALSE(result.status);
@@ -147,7 +146,7 @@ TEST_F(DriverTest, ListsTheNamesSortedByCharacterCode) {
   EXPECT_TRUE(sequentialBatches_.empty());
 }
 
-TEST_F(DriverTest, PrintsHelpAndVersion) {
+TEST_F(DriverEntry, PrintsHelpAndVersion) {
   RunResult help = run({"Seq", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, detail::helpText("morvent-bench"));
@@ -161,7 +160,7 @@ TEST_F(DriverTest, PrintsHelpAndVersion) {
   EXPECT_THAT(versionLine(), MatchesRegex("morvent benchmark driver [0-9]+\\.[0-9]+\\.[0-9]+"));
 }
 
-TEST_F(DriverTest, RunsAFixedNumberOfIterationsWithoutMeasuring) {
+TEST_F(DriverEntry, RunsAFixedNumberOfIterationsWithoutMeasuring) {
   RunResult result = run({"--iters", "3", "Seq"});
   EXPECT_FALSE(result.status);
   EXPECT_EQ(result.out, "benchmarking Sequential 100,000,000\n");
@@ -174,7 +173,7 @@ TEST_F(DriverTest, RunsAFixedNumberOfIterationsWithoutMeasuring) {
   EXPECT_EQ(parallelBatches_, (std::vector<std::int64_t>{0}));
 }
 
-TEST_F(DriverTest, PrintsNothingOnStandardOutputAtVerbosityZero) {
+TEST_F(DriverEntry, PrintsNothingOnStandardOutputAtVerbosityZero) {
   RunResult result = run({"-v", "0"});
   EXPECT_FALSE(result.status);
   EXPECT_THAT(result.out, IsEmpty());
@@ -184,8 +183,8 @@ TEST_F(DriverTest, PrintsNothingOnStandardOutputAtVerbosityZero) {
 }
 
 // A benchmark of exactly 976.5625 μs per iteration: every statistic is known exactly.
-TEST_F(DriverTest, PrintsTheAnalysisLinesOfExactMeasurements) {
-  benchmarks_ = {fakeBenchmark("exact", clock_, costUnit)};
+TEST_F(DriverEntry, PrintsTheAnalysisLinesOfExactMeasurements) {
+  benchmarks_ = {fakeBenchmark("exact", clock_, kCostUnit)};
   const std::string expected =
       "benchmarking exact\n"
       "analysing with 1000 resamples\n"
@@ -211,13 +210,13 @@ TEST_F(DriverTest, PrintsTheAnalysisLinesOfExactMeasurements) {
             "std dev              0 s        (0 s .. 0 s)\n"
             "\n");
 
-  RunResult ascii = run({"-L", "0.1"}, detail::Encoding::ascii);
+  RunResult ascii = run({"-L", "0.1"}, Encoding::ascii);
   EXPECT_THAT(ascii.out, HasSubstr("time                 976.6 us   (976.6 us .. 976.6 us)\n"));
   EXPECT_THAT(ascii.out, HasSubstr("                     1.000 R^2  (1.000 R^2 .. 1.000 R^2)\n"));
 }
 
-TEST_F(DriverTest, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault) {
-  benchmarks_ = {fakeBenchmark("exact", clock_, costUnit)};
+TEST_F(DriverEntry, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault) {
+  benchmarks_ = {fakeBenchmark("exact", clock_, kCostUnit)};
   RunResult result = run({"--ci", "0.99", "-L", "0.1", "--regress", "cycles:iters"});
   std::istringstream lines(result.out);
   std::size_t estimateLines = 0;
@@ -233,14 +232,14 @@ TEST_F(DriverTest, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault
   EXPECT_THAT(run({"-I", "0.95", "-L", "0.1"}).out, HasSubstr(", ci 0.950)\n"));
 }
 
-TEST_F(DriverTest, ReportsOutliersAndTheirEffectOnTheVariance) {
+TEST_F(DriverEntry, ReportsOutliersAndTheirEffectOnTheVariance) {
   // Every seventh batch takes three times as long per iteration.
   int batch = 0;
   Benchmark spiky;
   spiky.name = "spiky";
   spiky.batch = [&](const Environment&, std::int64_t k) {
     double factor = ++batch % 7 == 0 ? 3.0 : 1.0;
-    clock_.advance(factor * costUnit * static_cast<double>(k));
+    clock_.advance(factor * kCostUnit * static_cast<double>(k));
   };
   benchmarks_ = {spiky};
   RunResult verbose = run({"-v", "2", "-L", "1"});
@@ -255,7 +254,7 @@ TEST_F(DriverTest, ReportsOutliersAndTheirEffectOnTheVariance) {
   EXPECT_THAT(normal.out, HasSubstr("variance introduced by outliers: "));
 }
 
-TEST_F(DriverTest, SaysWhenMeasuringTookLongerThanTheLimit) {
+TEST_F(DriverEntry, SaysWhenMeasuringTookLongerThanTheLimit) {
   benchmarks_ = {fakeBenchmark("slow", clock_, 0.25)};  // 1 + 2 + 3 + 4 iterations: 2.5 s
   RunResult verbose = run({"-v", "2", "-L", "0.1"});
   EXPECT_THAT(verbose.out, StartsWith("benchmarking slow\nmeasurement took 2.500 s\n"
@@ -263,7 +262,7 @@ TEST_F(DriverTest, SaysWhenMeasuringTookLongerThanTheLimit) {
   EXPECT_THAT(run({"-L", "0.1"}).out, ::testing::Not(HasSubstr("measurement took")));
 }
 
-TEST_F(DriverTest, WritesAnAnalysisErrorAndGoesOn) {
+TEST_F(DriverEntry, WritesAnAnalysisErrorAndGoesOn) {
   RunResult result = run({"-L", "0.1", "--regress", "numGcs:iters"});
   EXPECT_FALSE(result.status);
   EXPECT_EQ(result.err,
@@ -283,7 +282,7 @@ TEST_F(DriverTest, WritesAnAnalysisErrorAndGoesOn) {
   EXPECT_THAT(measured.out, HasSubstr("\n  iters              64         (64 .. 64)\n"));
 }
 
-TEST_F(DriverTest, LetsAFailureOfABenchmarkPassUnchanged) {
+TEST_F(DriverEntry, LetsAFailureOfABenchmarkPassUnchanged) {
   benchmarks_[0].batch = [](const Environment&, std::int64_t) {
     throw std::runtime_error("Prelude.last: empty list");
   };
@@ -322,4 +321,4 @@ TEST(DefaultMainWith, MeasuresARealBenchmarkOnTheSystemClocks) {
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace DriverTest

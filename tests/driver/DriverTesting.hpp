@@ -14,7 +14,10 @@
 #include "bench/driver/Measure.hpp"
 #include "bench/driver/Run.hpp"
 
-namespace Bench::testing {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 
 // Time in seconds. Costs that are multiples of a power of two keep every sum and difference
 // exact, so that the statistics of a fake benchmark are known exactly.
@@ -49,7 +52,7 @@ class FakeMeter final : public detail::Meter {
   FakeClock& clock_;
 };
 
-inline constexpr double costUnit = 1.0 / 1024;  // 976.5625 μs, exact in binary
+inline constexpr double kCostUnit = 1.0 / 1024;  // 976.5625 μs, exact in binary
 
 // A benchmark whose batch of k iterations takes k × perIteration on `clock` and records k.
 inline Benchmark fakeBenchmark(std::string name, FakeClock& clock, double perIteration,
@@ -74,7 +77,7 @@ struct RunResult {
 
 inline RunResult runWith(const std::vector<Benchmark>& benchmarks,
                          const std::vector<std::string>& args, detail::Meter& meter,
-                         detail::Encoding encoding = detail::Encoding::utf8,
+                         Encoding encoding = Encoding::utf8,
                          const Config& config = defaultConfig()) {
   std::ostringstream out;
   std::ostringstream err;
@@ -92,4 +95,4 @@ inline RunResult runWith(const std::vector<Benchmark>& benchmarks,
   return result;
 }
 
-}  // namespace Bench::testing
+}  // namespace DriverTest

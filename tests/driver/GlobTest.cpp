@@ -5,7 +5,10 @@
 
 #include <string>
 
-namespace Bench::detail {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 namespace {
 
 struct MatchCase {
@@ -84,4 +87,4 @@ TEST(DecodeUtf8, KeepsInvalidBytesAsUnitsOfTheirOwn) {
 }
 
 }  // namespace
-}  // namespace Bench::detail
+}  // namespace DriverTest

@@ -7,13 +7,16 @@
 
 #include "DriverTesting.hpp"
 
-namespace Bench::detail {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 namespace {
 
-using testing::costUnit;
-using testing::fakeBenchmark;
-using testing::FakeClock;
-using testing::FakeMeter;
+using DriverTest::fakeBenchmark;
+using DriverTest::FakeClock;
+using DriverTest::FakeMeter;
+using DriverTest::kCostUnit;
 
 std::vector<std::int64_t> iterationsOf(const Measurement& measurement) {
   std::vector<std::int64_t> iterations;
@@ -26,7 +29,7 @@ TEST(Measure, DoublesUnrecordedBatchesUntilOneIsLongEnough) {
   FakeClock clock;
   FakeMeter meter(clock);
   std::vector<std::int64_t> ran;
-  Benchmark benchmark = fakeBenchmark("fast", clock, costUnit / 16, &ran);  // 61 μs
+  Benchmark benchmark = fakeBenchmark("fast", clock, kCostUnit / 16, &ran);  // 61 μs
   Measurement measurement = measure(benchmark, 0.1, meter);
   // 1, 2, 4, 8 iterations take under a millisecond; 16 take 0.977 ms: still short; 32 is the first
   // sample. Then each size grows by 5 %, at least by one.
@@ -43,10 +46,10 @@ TEST(Measure, DoublesUnrecordedBatchesUntilOneIsLongEnough) {
   EXPECT_LE(measurement.elapsed, 0.1);
   const auto last = static_cast<double>(recorded.back());
   const double next = std::max(last + 1, std::ceil(last * 1.05));
-  EXPECT_GT(measurement.elapsed + next * costUnit / 16, 0.1);
+  EXPECT_GT(measurement.elapsed + next * kCostUnit / 16, 0.1);
   EXPECT_DOUBLE_EQ(measurement.elapsed, clock.now);
   for (const Measured& batch : measurement.batches) {
-    EXPECT_DOUBLE_EQ(batch.time, static_cast<double>(batch.iters) * costUnit / 16);
+    EXPECT_DOUBLE_EQ(batch.time, static_cast<double>(batch.iters) * kCostUnit / 16);
     EXPECT_DOUBLE_EQ(batch.cpuTime, batch.time);
   }
 }
@@ -87,7 +90,7 @@ TEST(RunBatch, RunsSetUpAndTearDownAroundTheBatchOrEachRun) {
     };
     benchmark.batch = [&](const Environment&, std::int64_t k) {
       bodies.push_back(k);
-      clock.advance(costUnit * static_cast<double>(k));
+      clock.advance(kCostUnit * static_cast<double>(k));
     };
     benchmark.tearDown = [&](std::int64_t k, const Environment&) {
       tearDowns.push_back(k);
@@ -100,7 +103,7 @@ TEST(RunBatch, RunsSetUpAndTearDownAroundTheBatchOrEachRun) {
     EXPECT_EQ(bodies, expected) << perRun;
     EXPECT_EQ(tearDowns, expected) << perRun;
     EXPECT_EQ(measured.iters, 3);
-    EXPECT_DOUBLE_EQ(measured.time, 3 * costUnit) << perRun;
+    EXPECT_DOUBLE_EQ(measured.time, 3 * kCostUnit) << perRun;
     EXPECT_EQ(measured.cycles, 3 * 1024) << perRun;
 
     setUps.clear();
@@ -114,7 +117,7 @@ TEST(RunBatch, RunsSetUpAndTearDownAroundTheBatchOrEachRun) {
 TEST(RunBatch, LeavesMetricsAbsentThatCannotBeMeasured) {
   FakeClock clock;
   FakeMeter meter(clock);
-  Benchmark benchmark = fakeBenchmark("fake", clock, costUnit);
+  Benchmark benchmark = fakeBenchmark("fake", clock, kCostUnit);
   EXPECT_FALSE(runBatch(benchmark, 5, meter).allocated) << "statistics off";
   clock.statistics = true;
   Measured measured = runBatch(benchmark, 5, meter);
@@ -161,4 +164,4 @@ TEST(SystemMeter, TimesARealBatchWithEveryClock) {
 }
 
 }  // namespace
-}  // namespace Bench::detail
+}  // namespace DriverTest

@@ -6,9 +6,13 @@
 #include <regex>
 #include <sstream>
 
+#include "bench/common/Version.hpp"
 #include "bench/driver/Metrics.hpp"
 
-namespace Bench::detail {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 namespace {
 
 using ::testing::HasSubstr;
@@ -245,4 +249,4 @@ TEST(EditDistance, CountsSingleCharacterEdits) {
 }
 
 }  // namespace
-}  // namespace Bench::detail
+}  // namespace DriverTest

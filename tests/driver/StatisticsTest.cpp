@@ -14,7 +14,10 @@
 #include "bench/driver/Regression.hpp"
 #include "bench/driver/Samples.hpp"
 
-namespace Bench::detail {
+namespace DriverTest {
+
+using namespace Bench;
+using namespace Bench::detail;
 namespace {
 
 using ::testing::HasSubstr;
@@ -130,15 +133,6 @@ TEST(LeastSquares, ReportsDegenerateFitsInsteadOfNumbers) {
   EXPECT_EQ(std::get<FitProblem>(fitLeastSquares(table, same)), FitProblem::constantResponder);
 }
 
-TEST(QuantileSorted, InterpolatesBetweenOrderStatistics) {
-  const double sorted[] = {1, 2, 3, 4};
-  EXPECT_EQ(quantileSorted(sorted, 0), 1);
-  EXPECT_EQ(quantileSorted(sorted, 1), 4);
-  EXPECT_DOUBLE_EQ(quantileSorted(sorted, 0.5), 2.5);
-  EXPECT_DOUBLE_EQ(quantileSorted(sorted, 1.0 / 3), 2);
-  EXPECT_DOUBLE_EQ(quantileSorted(sorted, 0.9), 3.7);
-}
-
 TEST(BcaInterval, MatchesAHandComputation) {
   // θ = 3 over θ* = 1..10: 2 below and 1 tie, share 0.25, z0 = Φ⁻¹(0.25) = −0.674490.
   // Jackknife 1, 2, 3, 10: deviations from their mean 4 are 3, 2, 1, −6; Σd² = 50, Σd³ = −180,
@@ -185,14 +179,14 @@ TEST(BcaEstimates, AgreeWithTheNormalIntervalOfAMeanAndRepeat) {
     out[0] = meanAndDeviation(samples, rows)->mean;
     return true;
   };
-  Resamples resamples(samples.size(), 2000, bootstrapSeed);
+  Resamples resamples(samples.size(), 2000, kBootstrapSeed);
   Estimate estimate = bcaEstimates(point, mean, resamples, 0.95).front();
   // The normal interval: mean ± 1.96 s / √n.
   const double halfWidth = 1.959964 * overall->stdDev / std::sqrt(200.0);
   EXPECT_NEAR(estimate.lower, overall->mean - halfWidth, 0.15 * halfWidth);
   EXPECT_NEAR(estimate.upper, overall->mean + halfWidth, 0.15 * halfWidth);
 
-  Resamples again(samples.size(), 2000, bootstrapSeed);
+  Resamples again(samples.size(), 2000, kBootstrapSeed);
   Estimate repeated = bcaEstimates(point, mean, again, 0.95).front();
   EXPECT_EQ(repeated.lower, estimate.lower) << "seeded: the same data give the same bounds";
   EXPECT_EQ(repeated.upper, estimate.upper);
@@ -374,4 +368,4 @@ TEST(Analyse, FailsWithAMessageOnMeasurementsItCannotAnalyse) {
 }
 
 }  // namespace
-}  // namespace Bench::detail
+}  // namespace DriverTest

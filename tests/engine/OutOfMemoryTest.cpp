@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <morvent/Lib.hpp>
+
+#include "bench/allocation/ReplacedAllocation.hpp"
 #include "tests/engine/TestSupport.hpp"
 
 namespace {
@@ -38,42 +40,15 @@ void* allocate(std::size_t size, std::size_t alignment) {
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-  return allocate(size, 0);
+// The replaced allocation functions (bench/allocation/) sit on these two.
+void* ReplacedAllocation::allocate(std::size_t size, std::size_t alignment) {
+  return ::allocate(size, alignment);
 }
-void* operator new[](std::size_t size) {
-  return allocate(size, 0);
+void ReplacedAllocation::release(void* block) noexcept {
+  std::free(block);
 }
-void* operator new(std::size_t size, std::align_val_t a) {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
+
+#include "bench/allocation/ReplacementFunctions.hpp"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/Version.hpp"
 #include "bench/driver/Driver.hpp"
 #include "bench/runtime/Heap.hpp"
 #include "bench/runtime/Options.hpp"
@@ -25,6 +26,7 @@
 // designated initializer leaves to their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+namespace ProgramTest {
 namespace {
 
 using RuntimeTest::ChildResult;
@@ -83,7 +85,7 @@ std::optional<ThreadReport> threadReport(const std::string& err) {
 
 ChildResult check(const Case& row) {
   SCOPED_TRACE(row.label);
-  if (row.needsHeapLimit && !Runtime::detail::heapAccounting) {
+  if (row.needsHeapLimit && !Runtime::detail::kHeapAccounting) {
     std::cout << "[ skipped  ] " << row.label << ": -M is not enforced in this build\n";
     return {};
   }
@@ -118,29 +120,29 @@ void checkAll(const std::vector<Case>& rows) {
 
 int machineThreads() {
   return static_cast<int>(
-      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Runtime::maxThreads));
+      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Runtime::kMaxThreads));
 }
 
-const std::string sequential = "benchmarking Sequential 100,000,000\n";
-const std::string parallel = "benchmarking Parallel 100,000,000\n";
-const std::string threadsLine = "benchmarking Threads\n";
-const std::string listing = "Parallel 100,000,000\nSequential 100,000,000\n";
-const std::string noMatch =
+const std::string kSequential = "benchmarking Sequential 100,000,000\n";
+const std::string kParallel = "benchmarking Parallel 100,000,000\n";
+const std::string kThreadsLine = "benchmarking Threads\n";
+const std::string kListing = "Parallel 100,000,000\nSequential 100,000,000\n";
+const std::string kNoMatch =
     "Error: none of the specified names matches a benchmark\n"
     "Run \"morvent-bench --help\" for usage information\n";
-const std::string fullDevice =
+const std::string kFullDevice =
     "morvent-bench: cannot write to standard output: No space left on device\n";
 
 TEST(ProgramEndToEnd, WorkerCountFromTheThreeSources) {
   checkAll({
-      {"built in: 4", threads({}), {.out = threadsLine, .threads = 4}},
+      {"built in: 4", threads({}), {.out = kThreadsLine, .threads = 4}},
       {"the environment", threads({}, {"MORVENT_RTS=-N2"}), {.threads = 2}},
       {"the environment split at white space",
        threads({}, {"MORVENT_RTS=\t-T  -N3 \n"}),
        {.threads = 3}},
       {"the command line beats the environment",
        threads({"+RTS", "-N3", "-RTS"}, {"MORVENT_RTS=-N2"}),
-       {.out = threadsLine, .threads = 3}},
+       {.out = kThreadsLine, .threads = 3}},
       {"a later option beats an earlier one",
        threads({"+RTS", "-N2", "-RTS", "+RTS", "-N5"}, {"MORVENT_RTS=-N7"}),
        {.threads = 5}},
@@ -171,24 +173,24 @@ TEST(ProgramEndToEnd, RuntimeSectionsAreTakenOutOfTheCommandLine) {
       // The driver would refuse "-N3" if it reached it.
       {"an unclosed section at the end",
        threads({"+RTS", "-N3"}),
-       {.out = threadsLine, .threads = 3}},
+       {.out = kThreadsLine, .threads = 3}},
       {"a section before the driver's words",
        testBench({"+RTS", "-N2", "-RTS", "--iters", "0", "Threads"}),
-       {.out = threadsLine, .threads = 2}},
+       {.out = kThreadsLine, .threads = 2}},
       {"a section between the driver's words",
        testBench({"--iters", "+RTS", "-N6", "-RTS", "0", "Threads"}),
-       {.out = threadsLine, .threads = 6}},
+       {.out = kThreadsLine, .threads = 6}},
       {"--RTS is dropped and passes +RTS to the driver",
        bench({"--iters", "0", "--RTS", "+RTS"}),
-       {.status = 64, .out = "", .err = noMatch}},
+       {.status = 64, .out = "", .err = kNoMatch}},
       {"--RTS ends a section and passes what follows",
        threads({"+RTS", "-N2", "--RTS", "-N3"}),
        {.status = 1, .out = "", .errHas = {"Invalid option `-N3'"}}},
       // "--" and the section behind it reach the driver as names; no option is set.
       {"-- passes itself and every later word",
        threads({"--", "+RTS", "-N2", "-RTS"}),
-       {.out = threadsLine, .threads = 4}},
-      {"-T is accepted", threads({"+RTS", "-T"}), {.out = threadsLine, .threads = 4}},
+       {.out = kThreadsLine, .threads = 4}},
+      {"-T is accepted", threads({"+RTS", "-T"}), {.out = kThreadsLine, .threads = 4}},
   });
 }
 
@@ -241,44 +243,23 @@ TEST(ProgramEndToEnd, ProgramNameIsTheLastPathComponent) {
   });
 }
 
+// What only the real program shows: its own benchmarks and the driver's texts on its standard
+// output, and the status of an invalid command line as the process's own. How names select and
+// how each fault is worded belong to the driver's tables (DriverTest, OptionsTest).
 TEST(ProgramEndToEnd, DriverModesThroughTheProgram) {
   checkAll({
-      {"list", bench({"--list"}), {.out = listing, .err = ""}},
-      {"list, short form", bench({"-l"}), {.out = listing, .err = ""}},
+      {"list", bench({"--list"}), {.out = kListing, .err = ""}},
       {"version", bench({"--version"}), {.out = Bench::versionLine() + "\n", .err = ""}},
       {"help",
        bench({"--iters", "1", "--help"}),
        {.outHas = {"Microbenchmark suite - " + Bench::versionLine() + "\n", "Usage: morvent-bench ",
                    "Available options:", "Regression metrics (for use with --regress):"},
         .err = ""}},
-      {"a prefix selects one benchmark",
-       bench({"--iters", "0", "Seq"}),
-       {.out = sequential, .err = ""}},
-      {"names are case-sensitive", bench({"seq"}), {.status = 64, .out = "", .err = noMatch}},
-      {"ipattern ignores case",
-       bench({"--iters", "0", "-m", "ipattern", "seq"}),
-       {.out = sequential}},
-      {"a pattern selects both, in list order",
-       bench({"--iters", "0", "--match", "pattern", "100"}),
-       {.out = sequential + parallel}},
-      {"verbosity 0 prints nothing", bench({"-v", "0", "--iters", "0"}), {.out = "", .err = ""}},
-      {"an abbreviated option",
+      {"an invalid command line",
        bench({"--lis"}),
        {.status = 1,
         .out = "",
         .errHas = {"Invalid option `--lis'", "Did you mean this?", "Usage: morvent-bench "}}},
-      {"an unknown match kind",
-       bench({"--match", "x", "Seq"}),
-       {.status = 1, .out = "", .errHas = {"\"x\" is not a known match type"}}},
-      {"a value out of range",
-       bench({"--ci", "1"}),
-       {.status = 1, .out = "", .errHas = {"is outside range"}}},
-      {"an option without its value",
-       bench({"--iters"}),
-       {.status = 1, .out = "", .errHas = {"The option `--iters` expects an argument."}}},
-      {"a surplus word",
-       bench({"--list", "Seq"}),
-       {.status = 1, .errHas = {"Invalid argument `Seq'"}}},
   });
 }
 
@@ -286,10 +267,10 @@ TEST(ProgramEndToEnd, BothBenchmarksRunOnce) {
   checkAll({
       {"--iters 1 runs both, in list order",
        bench({"--iters", "1"}),
-       {.out = sequential + parallel, .err = ""}},
+       {.out = kSequential + kParallel, .err = ""}},
       {"the parallel loop on the calling thread alone",
        bench({"--iters", "1", "Par", "+RTS", "-N1"}),
-       {.out = parallel, .err = ""}},
+       {.out = kParallel, .err = ""}},
   });
 }
 
@@ -312,7 +293,7 @@ TEST(ProgramEndToEnd, RuntimeLimits) {
       // (a sanitizer may warn on standard error that it is small).
       {"both benchmarks on the smallest call stack",
        bench({"--iters", "1", "+RTS", "-K1k"}),
-       {.out = sequential + parallel}},
+       {.out = kSequential + kParallel}},
       {"a tiny heap limit",
        bench({"--iters", "1", "Seq", "+RTS", "-M1"}),
        {.status = 251,
@@ -324,11 +305,11 @@ TEST(ProgramEndToEnd, RuntimeLimits) {
       // ... and in little memory.
       {"the sequential loop in 64 KiB of heap",
        bench({"--iters", "1", "Seq", "+RTS", "-M64k"}),
-       {.out = sequential, .err = ""},
+       {.out = kSequential, .err = ""},
        true},
       {"the parallel loop in 1 MiB of heap",
        bench({"--iters", "1", "Par", "+RTS", "-M1m"}),
-       {.out = parallel, .err = ""},
+       {.out = kParallel, .err = ""},
        true},
   });
 }
@@ -338,19 +319,21 @@ TEST(ProgramEndToEnd, StandardOutputFailures) {
       {"closed pipe: list", bench({"--list"}, {}, Sink::closedPipe), {.err = ""}},
       {"closed pipe: help", bench({"--help"}, {}, Sink::closedPipe), {.err = ""}},
       {"closed pipe: a run", bench({"--iters", "1", "Seq"}, {}, Sink::closedPipe), {.err = ""}},
-      {"full device: list", bench({"--list"}, {}, Sink::devFull), {.status = 1, .err = fullDevice}},
+      {"full device: list",
+       bench({"--list"}, {}, Sink::devFull),
+       {.status = 1, .err = kFullDevice}},
       {"full device: version",
        bench({"--version"}, {}, Sink::devFull),
-       {.status = 1, .err = fullDevice}},
+       {.status = 1, .err = kFullDevice}},
       {"full device: help is no success",
        bench({"--help"}, {}, Sink::devFull),
-       {.status = 1, .err = fullDevice}},
+       {.status = 1, .err = kFullDevice}},
       {"full device: a run",
        bench({"--iters", "1"}, {}, Sink::devFull),
-       {.status = 1, .err = fullDevice}},
+       {.status = 1, .err = kFullDevice}},
       {"full device: a failure status stays",
        bench({"seq"}, {}, Sink::devFull),
-       {.status = 64, .err = noMatch}},
+       {.status = 64, .err = kNoMatch}},
   });
 }
 
@@ -360,8 +343,9 @@ TEST(ProgramEndToEnd, InterruptDuringARunEndsBySigint) {
   spec.interruptWhenErrHas = "tasks=";
   const ChildResult result = check({"interrupted", spec, {.exited = false, .status = SIGINT}});
   // Standard output is a pipe, so its line reached it through the flush before the end.
-  EXPECT_EQ(result.out, threadsLine);
+  EXPECT_EQ(result.out, kThreadsLine);
   EXPECT_TRUE(result.err.starts_with("threads=4 tasks=")) << result.err;
 }
 
 }  // namespace
+}  // namespace ProgramTest

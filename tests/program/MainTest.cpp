@@ -15,12 +15,13 @@
 #include "engine/hints/Hints.hpp"
 #include "tests/engine/TestSupport.hpp"
 
+namespace ProgramTest {
 namespace {
 
 using Lib::Board;
 using Lib::Cell;
 
-constexpr std::int64_t minCount = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMinCount = std::numeric_limits<std::int64_t>::min();
 
 // A step that counts its calls and checks that each one gets the board the call before it
 // returned: call i returns [(i, -i)], a board no earlier call produced.
@@ -103,7 +104,7 @@ TEST(RunGenerations, BothStepsFromTheStartBoard) {
 }
 
 TEST(RunGenerations, CountsBelowOneFailBeforeAnyCall) {
-  for (const std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, minCount}) {
+  for (const std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, kMinCount}) {
     SCOPED_TRACE(n);
     ChainStep step;
     expectEmptySequence([&] { (void)Main::runGenerationsWith(step, n); });
@@ -126,12 +127,12 @@ TEST(RunBatch, RunsEveryIterationInFull) {
     std::int64_t calls;
   };
   const std::vector<Row> rows = {
-      {minCount, 0},
+      {kMinCount, 0},
       {-1, 0},
       {0, 0},
-      {1, Main::generationCount - 1},
+      {1, Main::kGenerationCount - 1},
       // Nothing of the first iteration is reused by the second.
-      {2, 2 * (Main::generationCount - 1)},
+      {2, 2 * (Main::kGenerationCount - 1)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.k);
@@ -218,3 +219,4 @@ TEST(MainAction, DriverExitRequestsCarryTheProgramName) {
 }
 
 }  // namespace
+}  // namespace ProgramTest

@@ -20,7 +20,7 @@ namespace RuntimeTest {
 
 namespace {
 
-constexpr auto timeLimit = std::chrono::seconds(60);
+constexpr auto kTimeLimit = std::chrono::seconds(60);
 
 // The child's end of one stream, and the parent's end when collected.
 struct Stream {
@@ -149,7 +149,7 @@ ChildResult runChild(const ChildSpec& spec) {
   }
 
   bool interrupted = false;
-  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
   std::vector<pollfd> open;
   if (out.parentFd >= 0) open.push_back({out.parentFd, POLLIN, 0});
   if (err.parentFd >= 0) open.push_back({err.parentFd, POLLIN, 0});

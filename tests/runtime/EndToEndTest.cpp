@@ -47,7 +47,7 @@ ChildSpec probe(std::vector<std::string> args, std::vector<std::string> env = {}
 
 // What the probe's "show" action prints.
 std::string shown(int threads, std::vector<std::string> args = {"show"},
-                  std::size_t stack = Runtime::defaultStackLimit, std::string heap = "none",
+                  std::size_t stack = Runtime::kDefaultStackLimit, std::string heap = "none",
                   std::string stats = "off", std::string name = "probe") {
   std::string text = "name=" + name + "\nthreads=" + std::to_string(threads) +
                      "\nstack=" + std::to_string(stack) + "\nheap=" + heap + "\nstats=" + stats +
@@ -59,7 +59,7 @@ std::string shown(int threads, std::vector<std::string> args = {"show"},
 
 void check(const Case& row) {
   SCOPED_TRACE(row.label);
-  if (row.needsHeapAccounting && !Runtime::detail::heapAccounting) {
+  if (row.needsHeapAccounting && !Runtime::detail::kHeapAccounting) {
     std::cout << "[ skipped  ] " << row.label << ": no heap accounting in this build\n";
     return;
   }
@@ -84,7 +84,7 @@ void check(const Case& row) {
 
 int machineThreads() {
   return static_cast<int>(
-      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Runtime::maxThreads));
+      std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Runtime::kMaxThreads));
 }
 
 // The sanitizers' allocators end the process on a failed malloc unless told to return null.
@@ -98,7 +98,7 @@ std::vector<std::string> allocatorMayFail() {
   return env;
 }
 
-constexpr const char* refusedHint = "probe: use `probe +RTS -?' for the list of runtime options\n";
+constexpr const char* kRefusedHint = "probe: use `probe +RTS -?' for the list of runtime options\n";
 
 TEST(RuntimeEndToEnd, OptionsAndSectionsReachTheProgram) {
   const std::size_t mib = std::size_t{1} << 20;
@@ -109,7 +109,7 @@ TEST(RuntimeEndToEnd, OptionsAndSectionsReachTheProgram) {
        {.out = shown(3)}},
       {"environment split at any white space",
        probe({"show"}, {"MORVENT_RTS= -N2\t -T\n"}),
-       {.out = shown(2, {"show"}, Runtime::defaultStackLimit, "none", "on")}},
+       {.out = shown(2, {"show"}, Runtime::kDefaultStackLimit, "none", "on")}},
       {"unclosed section runs to the end", probe({"show", "+RTS", "-N5"}), {.out = shown(5)}},
       {"--RTS is dropped and stops scanning",
        probe({"show", "--RTS", "+RTS"}),
@@ -130,9 +130,10 @@ TEST(RuntimeEndToEnd, OptionsAndSectionsReachTheProgram) {
   for (const auto& row : cases)
     check(row);
 
-  Case underPath{"the name is the last component of the path",
-                 probe({"show"}),
-                 {.out = shown(4, {"show"}, Runtime::defaultStackLimit, "none", "off", "renamed")}};
+  Case underPath{
+      "the name is the last component of the path",
+      probe({"show"}),
+      {.out = shown(4, {"show"}, Runtime::kDefaultStackLimit, "none", "off", "renamed")}};
   underPath.spec.argv0 = "/some/where/renamed";
   check(underPath);
 }
@@ -143,7 +144,7 @@ TEST(RuntimeEndToEnd, RefusedOptionsEndBeforeTheMainAction) {
        probe({"show", "+RTS", "-Z"}),
        {.status = 1,
         .out = "",
-        .err = "probe: unknown runtime option `-Z'\n" + std::string(refusedHint)}},
+        .err = "probe: unknown runtime option `-Z'\n" + std::string(kRefusedHint)}},
       {"malformed thread count",
        probe({"show", "+RTS", "-Nx"}),
        {.status = 1, .out = "", .errHas = {"probe: bad runtime option `-Nx': "}}},

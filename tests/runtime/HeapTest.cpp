@@ -13,7 +13,10 @@
 #include "bench/runtime/Heap.hpp"
 #include "bench/runtime/Runtime.hpp"
 
-namespace Runtime::detail {
+namespace RuntimeTest {
+
+using namespace Runtime;
+using namespace Runtime::detail;
 namespace {
 
 void* volatile sink = nullptr;
@@ -21,7 +24,7 @@ void* volatile sink = nullptr;
 class Heap : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!heapAccounting) GTEST_SKIP() << "this build keeps the sanitizer's allocation functions";
+    if (!kHeapAccounting) GTEST_SKIP() << "this build keeps the sanitizer's allocation functions";
     counting(std::size_t{1} << 40);
   }
   void TearDown() override { configureHeap(std::nullopt, false); }
@@ -37,7 +40,7 @@ struct Form {
   std::function<void(void*, std::size_t)> release;
 };
 
-const std::align_val_t wide{64};
+const std::align_val_t kWide{64};
 
 std::vector<Form> forms() {
   return {
@@ -55,23 +58,23 @@ std::vector<Form> forms() {
       {"nothrow new[] / nothrow delete[]", 0,
        [](std::size_t n) { return ::operator new[](n, std::nothrow); },
        [](void* p, std::size_t) { ::operator delete[](p, std::nothrow); }},
-      {"aligned new / aligned delete", 64, [](std::size_t n) { return ::operator new(n, wide); },
-       [](void* p, std::size_t) { ::operator delete(p, wide); }},
+      {"aligned new / aligned delete", 64, [](std::size_t n) { return ::operator new(n, kWide); },
+       [](void* p, std::size_t) { ::operator delete(p, kWide); }},
       {"aligned new / sized aligned delete", 64,
-       [](std::size_t n) { return ::operator new(n, wide); },
-       [](void* p, std::size_t n) { ::operator delete(p, n, wide); }},
+       [](std::size_t n) { return ::operator new(n, kWide); },
+       [](void* p, std::size_t n) { ::operator delete(p, n, kWide); }},
       {"aligned new[] / aligned delete[]", 64,
-       [](std::size_t n) { return ::operator new[](n, wide); },
-       [](void* p, std::size_t) { ::operator delete[](p, wide); }},
+       [](std::size_t n) { return ::operator new[](n, kWide); },
+       [](void* p, std::size_t) { ::operator delete[](p, kWide); }},
       {"aligned new[] / sized aligned delete[]", 64,
-       [](std::size_t n) { return ::operator new[](n, wide); },
-       [](void* p, std::size_t n) { ::operator delete[](p, n, wide); }},
+       [](std::size_t n) { return ::operator new[](n, kWide); },
+       [](void* p, std::size_t n) { ::operator delete[](p, n, kWide); }},
       {"aligned nothrow new / delete", 64,
-       [](std::size_t n) { return ::operator new(n, wide, std::nothrow); },
-       [](void* p, std::size_t) { ::operator delete(p, wide, std::nothrow); }},
+       [](std::size_t n) { return ::operator new(n, kWide, std::nothrow); },
+       [](void* p, std::size_t) { ::operator delete(p, kWide, std::nothrow); }},
       {"aligned nothrow new[] / delete[]", 64,
-       [](std::size_t n) { return ::operator new[](n, wide, std::nothrow); },
-       [](void* p, std::size_t) { ::operator delete[](p, wide, std::nothrow); }},
+       [](std::size_t n) { return ::operator new[](n, kWide, std::nothrow); },
+       [](void* p, std::size_t) { ::operator delete[](p, kWide, std::nothrow); }},
   };
 }
 
@@ -161,12 +164,12 @@ TEST_F(Heap, StatisticsOnlyWithCollection) {
 
 TEST_F(Heap, CountersStayExactAcrossThreads) {
   constexpr int threadCount = 4;
-  constexpr int rounds = 20000;
+  constexpr int kRounds = 20000;
   const std::int64_t before = liveBytes();
   const std::int64_t allocatedBefore = *bytesAllocated();
   std::int64_t requested = 0;
   for (int t = 0; t < threadCount; ++t) {
-    for (int i = 0; i < rounds; ++i)
+    for (int i = 0; i < kRounds; ++i)
       requested += 1 + (i * 7 + t) % 300;
   }
   {
@@ -174,7 +177,7 @@ TEST_F(Heap, CountersStayExactAcrossThreads) {
     for (int t = 0; t < threadCount; ++t) {
       threads.emplace_back([t] {
         const auto all = forms();
-        for (int i = 0; i < rounds; ++i) {
+        for (int i = 0; i < kRounds; ++i) {
           const std::size_t size = 1 + static_cast<std::size_t>((i * 7 + t) % 300);
           const Form& form = all[static_cast<std::size_t>(i + t) % all.size()];
           void* block = form.allocate(size);
@@ -191,4 +194,4 @@ TEST_F(Heap, CountersStayExactAcrossThreads) {
 }
 
 }  // namespace
-}  // namespace Runtime::detail
+}  // namespace RuntimeTest

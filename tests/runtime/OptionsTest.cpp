@@ -14,22 +14,12 @@
 // designated initializer leaves to their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace Runtime {
+namespace RuntimeTest {
+
+using namespace Runtime;
 namespace {
 
 using Words = std::vector<std::string>;
-
-TEST(ProgramName, IsTheTextAfterTheLastSlash) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/usr/local/bin/morvent-bench", "morvent-bench"},
-      {"morvent-bench", "morvent-bench"},
-      {"./build/x", "x"},
-      {"", ""},
-      {"dir/", ""},  // the literal rule: nothing after the last slash
-  };
-  for (const auto& [path, name] : cases)
-    EXPECT_EQ(programNameOf(path), name) << path;
-}
 
 TEST(SplitWords, SplitsAtAnyWhiteSpace) {
   EXPECT_EQ(splitWords("  -N2\t-T\n\v\f\r-K1m "), (Words{"-N2", "-T", "-K1m"}));
@@ -153,7 +143,7 @@ Startup resolve(const Sources& sources) {
   return resolveStartup(sources.words, config, lookup, sources.processors, "prog");
 }
 
-Options with(int threads, std::size_t stack = defaultStackLimit,
+Options with(int threads, std::size_t stack = kDefaultStackLimit,
              std::optional<std::size_t> heap = std::nullopt, bool stats = false) {
   return Options{threads, stack, heap, stats};
 }
@@ -182,7 +172,7 @@ TEST(ResolveStartup, LaterSourcesOverrideEarlierOnes) {
        with(1)},
       {"-N alone on a huge machine",
        {.words = {"+RTS", "-N"}, .processors = 5000},
-       with(maxThreads)},
+       with(kMaxThreads)},
       {"-N at its bounds", {.environment = "-N1", .words = {"+RTS", "-N512"}}, with(512)},
       {"no built-in options", {.builtin = ""}, with(1)},
       {"program arguments pass in order",
@@ -192,7 +182,7 @@ TEST(ResolveStartup, LaterSourcesOverrideEarlierOnes) {
       {"option summary", {.words = {"+RTS", "-?"}}, with(4), {}, true},
       {"built-in only when disabled",
        {.builtin = "-N4 -T", .acceptAll = false},
-       with(4, defaultStackLimit, std::nullopt, true)},
+       with(4, kDefaultStackLimit, std::nullopt, true)},
   };
   for (const auto& c : cases) {
     const Startup startup = resolve(c.sources);
@@ -257,4 +247,4 @@ TEST(OptionSummary, NamesEveryOptionAndTheDefaults) {
 }
 
 }  // namespace
-}  // namespace Runtime
+}  // namespace RuntimeTest

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/driver/Driver.hpp"
+#include "bench/common/ExitRequest.hpp"
 #include "bench/runtime/Runtime.hpp"
 
 namespace {

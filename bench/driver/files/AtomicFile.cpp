@@ -50,7 +50,7 @@
 #include <string>
 #include <system_error>
 
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench::Files {
 

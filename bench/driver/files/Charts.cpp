@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-#include "bench/driver/files/Text.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
 
 namespace Bench::Files {
 
 namespace {
 
-constexpr double chartWidth = 720;
-constexpr double chartHeight = 300;
-constexpr double marginLeft = 72;
-constexpr double marginRight = 24;
-constexpr double marginTop = 20;
-constexpr double marginBottom = 48;
+constexpr double kChartWidth = 720;
+constexpr double kChartHeight = 300;
+constexpr double kMarginLeft = 72;
+constexpr double kMarginRight = 24;
+constexpr double kMarginTop = 20;
+constexpr double kMarginBottom = 48;
 
 std::string px(double value) {
   return formatNumber("%.1f", value);
@@ -44,24 +44,6 @@ std::string_view paint(std::string_view cls) {
 
 std::string classAndPaint(std::string_view cls) {
   return "class=\"" + std::string(cls) + "\"" + std::string(paint(cls));
-}
-
-std::vector<double> finiteValues(const std::vector<double>& values) {
-  std::vector<double> finite;
-  finite.reserve(values.size());
-  for (double v : values) {
-    if (std::isfinite(v)) finite.push_back(v);
-  }
-  return finite;
-}
-
-// The quantile at `p` of sorted values, interpolating between neighbours.
-double quantile(const std::vector<double>& sorted, double p) {
-  const double position = p * static_cast<double>(sorted.size() - 1);
-  const auto below = static_cast<std::size_t>(std::floor(position));
-  const std::size_t above = std::min(below + 1, sorted.size() - 1);
-  const double fraction = position - static_cast<double>(below);
-  return sorted[below] + fraction * (sorted[above] - sorted[below]);
 }
 
 // A linear axis widened to round numbers, with its ticks.
@@ -100,10 +82,10 @@ Scale niceScale(double lo, double hi, int target = 5) {
 struct Frame {
   Scale x;
   Scale y;
-  double left = marginLeft;
-  double right = chartWidth - marginRight;
-  double top = marginTop;
-  double bottom = chartHeight - marginBottom;
+  double left = kMarginLeft;
+  double right = kChartWidth - kMarginRight;
+  double top = kMarginTop;
+  double bottom = kChartHeight - kMarginBottom;
 
   double sx(double v) const { return left + (v - x.lo) / (x.hi - x.lo) * (right - left); }
   double sy(double v) const { return bottom - (v - y.lo) / (y.hi - y.lo) * (bottom - top); }
@@ -112,8 +94,8 @@ struct Frame {
 std::string svgOpen(std::string_view kind, double width, double height, std::string_view title) {
   return "<svg class=\"chart " + std::string(kind) + "\" viewBox=\"0 0 " + px(width) + " " +
          px(height) + "\" width=\"" + px(width) + "\" height=\"" + px(height) +
-         "\" role=\"img\" font-family=\"sans-serif\" font-size=\"12\"><title>" + htmlEscape(title) +
-         "</title>\n";
+         "\" role=\"img\" font-family=\"sans-serif\" font-size=\"12\"><title>" +
+         escapeMarkup(title, Markup::html) + "</title>\n";
 }
 
 std::string line(std::string_view cls, double x1, double y1, double x2, double y2) {
@@ -124,12 +106,12 @@ std::string line(std::string_view cls, double x1, double y1, double x2, double y
 std::string text(std::string_view cls, double x, double y, std::string_view anchor,
                  std::string_view content) {
   return "<text " + classAndPaint(cls) + " x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" +
-         std::string(anchor) + "\">" + htmlEscape(content) + "</text>\n";
+         std::string(anchor) + "\">" + escapeMarkup(content, Markup::html) + "</text>\n";
 }
 
 std::string placeholder(std::string_view kind, std::string_view title, std::string_view message) {
-  return svgOpen(kind, chartWidth, chartHeight, title) +
-         text("empty", chartWidth / 2, chartHeight / 2, "middle", message) + "</svg>\n";
+  return svgOpen(kind, kChartWidth, kChartHeight, title) +
+         text("empty", kChartWidth / 2, kChartHeight / 2, "middle", message) + "</svg>\n";
 }
 
 // A tick label: the value in `unit` (seconds scaled) or as a plain count.
@@ -154,69 +136,14 @@ std::string axes(const Frame& f, double xPerUnit, double yPerUnit, std::string_v
       out += text("tick-label", f.left - 8, f.sy(t) + 4, "end", tickLabel(t, yPerUnit));
     }
   }
-  out += text("axis-title", (f.left + f.right) / 2, chartHeight - 8, "middle", xTitle);
+  out += text("axis-title", (f.left + f.right) / 2, kChartHeight - 8, "middle", xTitle);
   out += "<text " + classAndPaint("axis-title") + " transform=\"translate(16 " +
          px((f.top + f.bottom) / 2) + ") rotate(-90)\" text-anchor=\"middle\">" +
-         htmlEscape(yTitle) + "</text>\n";
+         escapeMarkup(yTitle, Markup::html) + "</text>\n";
   return out;
 }
 
 }  // namespace
-
-double kernelBandwidth(const std::vector<double>& samples) {
-  std::vector<double> sorted = finiteValues(samples);
-  if (sorted.empty()) return 1;
-  std::sort(sorted.begin(), sorted.end());
-  const auto n = static_cast<double>(sorted.size());
-  double mean = 0;
-  for (double v : sorted)
-    mean += v;
-  mean /= n;
-  double squares = 0;
-  for (double v : sorted)
-    squares += (v - mean) * (v - mean);
-  const double sd = sorted.size() > 1 ? std::sqrt(squares / (n - 1)) : 0;
-  const double iqr = quantile(sorted, 0.75) - quantile(sorted, 0.25);
-  double spread = std::min(sd, iqr / 1.34);
-  if (!(spread > 0)) spread = std::max(sd, iqr / 1.34);
-  if (spread > 0) return 0.9 * spread * std::pow(n, -0.2);
-  // No spread: a narrow bell around the common value still shows where it is.
-  const double magnitude = std::fabs(mean);
-  return magnitude > 0 ? magnitude * 0.01 : 1e-9;
-}
-
-Density kernelDensity(const std::vector<double>& samples, double bandwidth, double lo, double hi,
-                      int points) {
-  const std::vector<double> finite = finiteValues(samples);
-  Density density;
-  density.bandwidth = bandwidth;
-  points = std::max(points, 2);
-  density.x.reserve(static_cast<std::size_t>(points));
-  density.y.reserve(static_cast<std::size_t>(points));
-  const double norm =
-      finite.empty()
-          ? 0
-          : 1 / (static_cast<double>(finite.size()) * bandwidth * std::sqrt(2 * std::numbers::pi));
-  for (int i = 0; i < points; ++i) {
-    const double x = lo + (hi - lo) * i / (points - 1);
-    double sum = 0;
-    for (double s : finite) {
-      const double z = (x - s) / bandwidth;
-      sum += std::exp(-0.5 * z * z);
-    }
-    density.x.push_back(x);
-    density.y.push_back(sum * norm);
-  }
-  return density;
-}
-
-std::string_view outlierKind(double sample, const Outliers& outliers) {
-  if (sample < outliers.lowSevereFence) return "low severe";
-  if (sample < outliers.lowMildFence) return "low mild";
-  if (sample > outliers.highSevereFence) return "high severe";
-  if (sample > outliers.highMildFence) return "high mild";
-  return "";
-}
 
 std::string regressionChartSvg(const Report& report) {
   const std::string title = "Batch time against iterations: " + report.name;
@@ -253,7 +180,7 @@ std::string regressionChartSvg(const Report& report) {
   // The unit follows the axis' last tick, so the labels read 0.2 .. 1 s rather than 200 .. 1000 ms.
   const TimeUnit unit = timeUnitFor(f.y.hi);
 
-  std::string out = svgOpen("regression", chartWidth, chartHeight, title);
+  std::string out = svgOpen("regression", kChartWidth, kChartHeight, title);
   out += axes(f, 1, unit.perSecond, "iterations in the batch",
               "batch time (" + std::string(unit.name) + ")", true);
   if (fit) {
@@ -304,7 +231,7 @@ std::string densityChartSvg(const Report& report) {
   const double peak = *std::max_element(density.y.begin(), density.y.end());
   f.y = niceScale(0, peak > 0 ? peak * 1.1 : 1, 4);
 
-  std::string out = svgOpen("density", chartWidth, chartHeight, title);
+  std::string out = svgOpen("density", kChartWidth, kChartHeight, title);
   out += axes(f, unit.perSecond, 1, "time per iteration (" + std::string(unit.name) + ")",
               "density", false);
   out += "<path " + classAndPaint("density") + " d=\"M" + px(f.sx(density.x.front())) + "," +
@@ -333,28 +260,28 @@ std::string densityChartSvg(const Report& report) {
 
 std::string summaryChartSvg(const std::vector<Report>& reports) {
   const std::string title = "Mean time per iteration of each benchmark";
-  constexpr double rowHeight = 30;
-  constexpr std::size_t longestLabel = 40;
+  constexpr double kRowHeight = 30;
+  constexpr std::size_t kLongestLabel = 40;
   if (reports.empty()) return placeholder("summary", title, "no benchmarks");
 
   std::size_t labelChars = 0;
   double maxTime = 0;
   for (const Report& r : reports) {
-    labelChars = std::max(labelChars, std::min(r.name.size(), longestLabel));
+    labelChars = std::max(labelChars, std::min(r.name.size(), kLongestLabel));
     for (double v : {r.mean.point, r.mean.upper}) {
       if (std::isfinite(v)) maxTime = std::max(maxTime, v);
     }
   }
   Frame f;
   f.left = std::clamp(static_cast<double>(labelChars) * 7 + 16, 80.0, 300.0);
-  f.right = chartWidth - 90;  // room for the value labels
-  f.top = marginTop;
-  f.bottom = f.top + rowHeight * static_cast<double>(reports.size());
-  const double height = f.bottom + marginBottom;
+  f.right = kChartWidth - 90;  // room for the value labels
+  f.top = kMarginTop;
+  f.bottom = f.top + kRowHeight * static_cast<double>(reports.size());
+  const double height = f.bottom + kMarginBottom;
   f.x = niceScale(0, maxTime > 0 ? maxTime : 1);
   const TimeUnit unit = timeUnitFor(f.x.hi);
 
-  std::string out = svgOpen("summary", chartWidth, height, title);
+  std::string out = svgOpen("summary", kChartWidth, height, title);
   for (double t : f.x.ticks)
     out += line("grid", f.sx(t), f.top, f.sx(t), f.bottom);
   out += line("axis", f.left, f.bottom, f.right, f.bottom);
@@ -367,10 +294,10 @@ std::string summaryChartSvg(const std::vector<Report>& reports) {
 
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const Report& r = reports[i];
-    const double mid = f.top + rowHeight * (static_cast<double>(i) + 0.5);
+    const double mid = f.top + kRowHeight * (static_cast<double>(i) + 0.5);
     std::string label = r.name;
-    if (label.size() > longestLabel) {
-      label.resize(longestLabel - 1);
+    if (label.size() > kLongestLabel) {
+      label.resize(kLongestLabel - 1);
       // Cut on a character boundary, not inside a multi-byte character.
       while (!label.empty() && (static_cast<unsigned char>(label.back()) & 0xC0) == 0x80) {
         label.pop_back();
@@ -379,8 +306,8 @@ std::string summaryChartSvg(const std::vector<Report>& reports) {
       label += "…";
     }
     out += "<text " + classAndPaint("bar-label") + " x=\"" + px(f.left - 8) + "\" y=\"" +
-           px(mid + 4) + "\" text-anchor=\"end\"><title>" + htmlEscape(r.name) + "</title>" +
-           htmlEscape(label) + "</text>\n";
+           px(mid + 4) + "\" text-anchor=\"end\"><title>" + escapeMarkup(r.name, Markup::html) +
+           "</title>" + escapeMarkup(label, Markup::html) + "</text>\n";
     const Estimate& m = r.mean;
     if (!std::isfinite(m.point)) {
       out += text("bar-value", f.left + 4, mid + 4, "start", "n/a");
@@ -388,7 +315,7 @@ std::string summaryChartSvg(const std::vector<Report>& reports) {
     }
     out += "<rect " + classAndPaint("bar") + " x=\"" + px(f.sx(0)) + "\" y=\"" + px(mid - 9) +
            "\" width=\"" + px(std::max(0.0, f.sx(m.point) - f.sx(0))) + "\" height=\"18\"><title>" +
-           htmlEscape(r.name) + ": " + formatTime(m.point) + "</title></rect>\n";
+           escapeMarkup(r.name, Markup::html) + ": " + formatTime(m.point) + "</title></rect>\n";
     if (std::isfinite(m.lower) && std::isfinite(m.upper)) {
       out += line("interval", f.sx(m.lower), mid, f.sx(m.upper), mid);
       out += line("interval cap", f.sx(m.lower), mid - 6, f.sx(m.lower), mid + 6);

@@ -1,4 +1,4 @@
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
 #include <functional>
 #include <optional>

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
 #include "bench/driver/files/Charts.hpp"
-#include "bench/driver/files/Text.hpp"
 
 namespace Bench::Files {
 

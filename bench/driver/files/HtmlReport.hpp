@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver/Driver.hpp"
-#include "bench/driver/Report.hpp"
+#include "bench/common/Config.hpp"
+#include "bench/common/Report.hpp"
 #include "bench/driver/files/JsonSummary.hpp"
 #include "bench/driver/files/RunContext.hpp"
 #include "bench/driver/files/Template.hpp"

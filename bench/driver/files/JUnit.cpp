@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
 #include "bench/driver/files/JsonSummary.hpp"
-#include "bench/driver/files/Text.hpp"
 
 namespace Bench::Files {
 
@@ -24,25 +25,14 @@ std::string attribute(std::string_view name, std::string_view value) {
   std::string out = " ";
   out += name;
   out += "=\"";
-  out += xmlEscape(value, false);
+  out += escapeMarkup(value, Markup::xmlAttribute);
   out += '"';
   return out;
 }
 
-// Pads to `width` characters, counting code points rather than bytes ("R²", "μs").
-std::string padded(std::string text, std::size_t width) {
-  std::size_t characters = 0;
-  for (char c : text)
-    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  if (characters < width) text.append(width - characters, ' ');
-  return text;
-}
-
-// The layout of the console's estimate lines: label, point value, and the interval.
 void appendLine(std::string& out, std::string_view label, const std::string& point,
                 const std::string& lower, const std::string& upper) {
-  out += padded(std::string(label), 20) + " " + padded(point, 10) + " (" + lower + " .. " + upper +
-         ")\n";
+  out += estimateLine(label, point, lower, upper);
 }
 
 void appendTime(std::string& out, std::string_view label, const Estimate& e) {
@@ -94,20 +84,21 @@ std::string renderJUnit(const std::vector<Report>& reports, const RunContext& co
   if (!timestamp.empty() && timestamp.back() == 'Z') timestamp.pop_back();
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<testsuites" + attribute("name", junitSuiteName) + attribute("tests", count) +
+  out += "<testsuites" + attribute("name", kJunitSuiteName) + attribute("tests", count) +
          attribute("failures", "0") + attribute("errors", "0") +
          attribute("time", junitSeconds(total)) + ">\n";
-  out += "  <testsuite" + attribute("name", junitSuiteName) + attribute("tests", count) +
+  out += "  <testsuite" + attribute("name", kJunitSuiteName) + attribute("tests", count) +
          attribute("failures", "0") + attribute("errors", "0") + attribute("skipped", "0") +
          attribute("time", junitSeconds(total)) + attribute("timestamp", timestamp) +
          attribute("hostname", context.host) + ">\n";
   for (const Report& report : reports) {
-    std::string name = xmlEscape(report.name, false);
+    std::string name = escapeMarkup(report.name, Markup::xmlAttribute);
     // A name made only of control characters would leave an empty name, which readers reject.
     if (name.empty()) name = "benchmark " + std::to_string(report.number);
-    out += "    <testcase" + attribute("classname", junitSuiteName) + " name=\"" + name + "\"" +
+    out += "    <testcase" + attribute("classname", kJunitSuiteName) + " name=\"" + name + "\"" +
            attribute("time", junitSeconds(report.mean.point)) + ">\n";
-    out += "      <system-out>" + xmlEscape(estimateText(report), true) + "</system-out>\n";
+    out += "      <system-out>" + escapeMarkup(estimateText(report), Markup::xmlText) +
+           "</system-out>\n";
     out += "    </testcase>\n";
   }
   out += "  </testsuite>\n</testsuites>\n";

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver/Report.hpp"
+#include "bench/common/Report.hpp"
 #include "bench/driver/files/RunContext.hpp"
 
 namespace Bench::Files {
 
-inline constexpr std::string_view junitSuiteName = "benchmarks";
+inline constexpr std::string_view kJunitSuiteName = "benchmarks";
 
 std::string renderJUnit(const std::vector<Report>& reports, const RunContext& context);
 

@@ -96,17 +96,7 @@ Json estimateJson(const Estimate& estimate) {
 }
 
 std::string_view varianceEffectName(VarianceEffect effect) {
-  switch (effect) {
-    case VarianceEffect::unaffected:
-      return "unaffected";
-    case VarianceEffect::slight:
-      return "slight";
-    case VarianceEffect::moderate:
-      return "moderate";
-    case VarianceEffect::severe:
-      return "severe";
-  }
-  return "unaffected";
+  return varianceEffectNames(effect).key;
 }
 
 Json summaryJson(const Config& config, const std::vector<Report>& reports,
@@ -114,7 +104,7 @@ Json summaryJson(const Config& config, const std::vector<Report>& reports,
   Json benchmarks = Json::array();
   for (const Report& report : reports)
     benchmarks.push_back(benchmarkJson(report));
-  return {{"schemaVersion", jsonSchemaVersion},
+  return {{"schemaVersion", kJsonSchemaVersion},
           {"context",
            {{"driver", {{"name", context.driverName}, {"version", context.driverVersion}}},
             {"date", context.date},

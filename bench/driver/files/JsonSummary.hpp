@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/driver/Driver.hpp"
-#include "bench/driver/Report.hpp"
+#include "bench/common/Config.hpp"
+#include "bench/common/Report.hpp"
 #include "bench/driver/files/RunContext.hpp"
 
 namespace Bench::Files {
@@ -18,7 +18,7 @@ namespace Bench::Files {
 using Json = nlohmann::ordered_json;
 
 // Raised when the layout of the document changes in a way that readers must notice.
-inline constexpr int jsonSchemaVersion = 1;
+inline constexpr int kJsonSchemaVersion = 1;
 
 Json summaryJson(const Config& config, const std::vector<Report>& reports,
                  const RunContext& context);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver/Report.hpp"
+#include "bench/common/Report.hpp"
 
 namespace Bench::Files {
 

@@ -7,20 +7,10 @@
 #include <ctime>
 #include <thread>
 
-#include "bench/driver/files/Text.hpp"
-
-#ifndef MORVENT_DRIVER_VERSION
-#error "the build defines MORVENT_DRIVER_VERSION"
-#endif
+#include "bench/common/Text.hpp"
+#include "bench/common/Version.hpp"
 
 namespace Bench::Files {
-
-std::string_view driverName() {
-  return "morvent benchmark driver";
-}
-std::string_view driverVersion() {
-  return MORVENT_DRIVER_VERSION;
-}
 
 RunContext currentRunContext() {
   RunContext context;

@@ -15,10 +15,6 @@ struct RunContext {
   int cpuCount = 0;  // processors online
 };
 
-// The name and version that the files give for the driver that wrote them.
-std::string_view driverName();
-std::string_view driverVersion();
-
 // The context of a run that ends now, on this machine.
 RunContext currentRunContext();
 

@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "bench/driver/Files.hpp"
-#include "bench/driver/files/Text.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
+#include "bench/driver/files/Files.hpp"
 
 namespace Bench::Files {
 
@@ -404,7 +405,7 @@ class Template::Renderer {
           if (node.kind == Node::Kind::raw)
             write(value.text());
           else
-            write(htmlEscape(value.text()));
+            write(escapeMarkup(value.text(), Markup::html));
           break;
         }
         case Node::Kind::section: {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Fixtures.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 #include "bench/driver/files/HtmlReport.hpp"
 #include "bench/driver/files/JUnit.hpp"
 #include "bench/driver/files/JsonSummary.hpp"
@@ -20,7 +20,7 @@ namespace {
 using namespace Bench;
 
 const std::vector<Report>& reports() {
-  static const std::vector<Report> fixture = Testing::largeReports();
+  static const std::vector<Report> fixture = FilesTest::largeReports();
   return fixture;
 }
 

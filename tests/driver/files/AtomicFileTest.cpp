@@ -12,15 +12,18 @@
 #include <iostream>
 
 #include "Support.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
-namespace Bench::Files {
+namespace FilesTest {
+
+using namespace Bench;
+using namespace Bench::Files;
 namespace {
 
+using FilesTest::readFile;
+using FilesTest::ScratchDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Testing::readFile;
-using Testing::ScratchDir;
 
 // Expects writeFileAtomically(path, content) to throw a FileError whose message names `path`
 // and says `reason`.
@@ -65,7 +68,7 @@ TEST(AtomicFile, GivesNewFilesTheUmaskModeAndKeepsTheModeOfReplacedOnes) {
 TEST(AtomicFile, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
   ScratchDir dir;
   std::filesystem::create_directory(dir.path() / "real");
-  Testing::writeFile(dir.file("real/report.html"), "old");
+  FilesTest::writeFile(dir.file("real/report.html"), "old");
   std::filesystem::create_symlink("real/report.html", dir.path() / "link.html");
   writeFileAtomically(dir.file("link.html"), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.html"));
@@ -82,7 +85,7 @@ TEST(AtomicFile, WritesDevicesInPlaceWithoutReplacingThem) {
 
 TEST(AtomicFile, ReportsPathsThatCannotBeWritten) {
   ScratchDir dir;
-  Testing::writeFile(dir.file("plain"), "");
+  FilesTest::writeFile(dir.file("plain"), "");
   std::filesystem::create_directory(dir.path() / "sub");
   const struct {
     std::string path;
@@ -108,7 +111,7 @@ TEST(AtomicFile, ReportsPathsThatCannotBeWritten) {
 TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
   ScratchDir dir;
   const std::string path = dir.file("out.json");
-  Testing::writeFile(path, "previous run");
+  FilesTest::writeFile(path, "previous run");
 
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -146,14 +149,14 @@ TEST(AtomicFile, UsesNoRightBeyondThoseOfOpeningThePath) {
   EXPECT_EQ(readFile(dir.file("made/by-link.json")), "through the link");
 
   // A file with two names is one file: both names show the new content.
-  Testing::writeFile(dir.file("first"), "old");
+  writeFile(dir.file("first"), "old");
   std::filesystem::create_hard_link(dir.path() / "first", dir.path() / "second");
   writeFileAtomically(dir.file("second"), "new for both");
   EXPECT_EQ(readFile(dir.file("first")), "new for both");
 
   if (root) {
     // Root can give the replacement the old file's owner and group, so it does.
-    Testing::writeFile(dir.file("theirs"), "old");
+    writeFile(dir.file("theirs"), "old");
     ASSERT_EQ(::chown(dir.file("theirs").c_str(), 65534, 65534), 0);
     writeFileAtomically(dir.file("theirs"), "new");
     struct stat info {};
@@ -164,14 +167,14 @@ TEST(AtomicFile, UsesNoRightBeyondThoseOfOpeningThePath) {
     std::cout << "[ skipped  ] read-only files and directories: root's open ignores permissions\n";
   } else {
     // A read-only file in a writable directory: refused, as open refuses it.
-    Testing::writeFile(dir.file("read-only"), "keep");
+    writeFile(dir.file("read-only"), "keep");
     ASSERT_EQ(::chmod(dir.file("read-only").c_str(), 0444), 0);
     expectWriteFails(dir.file("read-only"), "x", "Permission denied");
     EXPECT_EQ(readFile(dir.file("read-only")), "keep");
 
     // A writable file in a directory that takes no new file is written in place.
     std::filesystem::create_directory(dir.path() / "locked");
-    Testing::writeFile(dir.file("locked/open.json"), "old");
+    writeFile(dir.file("locked/open.json"), "old");
     ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0555), 0);
     writeFileAtomically(dir.file("locked/open.json"), "in place");
     EXPECT_EQ(readFile(dir.file("locked/open.json")), "in place");
@@ -212,4 +215,4 @@ TEST(AtomicFile, RemovesANewFileItCouldNotFillAndCopesWithLongNames) {
 }
 
 }  // namespace
-}  // namespace Bench::Files
+}  // namespace FilesTest

@@ -9,65 +9,30 @@
 #include "Fixtures.hpp"
 #include "Support.hpp"
 
-namespace Bench::Files {
+namespace FilesTest {
+
+using namespace Bench;
+using namespace Bench::Files;
 namespace {
 
-using Testing::largeReports;
-using Testing::makeReport;
-using Testing::tinyReports;
+using FilesTest::largeReports;
+using FilesTest::makeReport;
+using FilesTest::tinyReports;
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 // Reads one chart back as strict XML: the counts of its parts by element and class, and its
 // text. Fails the test when the chart is not well-formed or carries NaN or infinity.
 nlohmann::json readChart(const std::string& svg) {
-  Testing::ScratchDir dir;
-  Testing::writeFile(dir.file("chart.svg"), svg);
-  const Testing::CommandResult read = Testing::readBack({"svg", dir.file("chart.svg")});
+  FilesTest::ScratchDir dir;
+  FilesTest::writeFile(dir.file("chart.svg"), svg);
+  const FilesTest::CommandResult read = FilesTest::readBack({"svg", dir.file("chart.svg")});
   EXPECT_EQ(read.status, 0) << svg.substr(0, 2000);
   return read.status == 0 ? nlohmann::json::parse(read.output) : nlohmann::json::object();
 }
 
 int part(const nlohmann::json& chart, const std::string& key) {
   return chart["parts"].value(key, 0);
-}
-
-TEST(KernelDensity, IsAProbabilityDensityWithSilvermansBandwidth) {
-  const std::vector<double> samples{1, 2, 3, 4, 5};
-  // sd = 1.58, IQR = 2 so IQR / 1.34 = 1.49 is the smaller spread.
-  const double expected = 0.9 * (2 / 1.34) * std::pow(5.0, -0.2);
-  EXPECT_NEAR(kernelBandwidth(samples), expected, 1e-12);
-
-  const double h = kernelBandwidth(samples);
-  const Density d = kernelDensity(samples, h, 1 - 8 * h, 5 + 8 * h, 2001);
-  double area = 0;
-  for (std::size_t i = 1; i < d.x.size(); ++i) {
-    area += (d.x[i] - d.x[i - 1]) * (d.y[i] + d.y[i - 1]) / 2;
-  }
-  EXPECT_NEAR(area, 1.0, 1e-6);
-  // Symmetric data: the density is symmetric about the middle sample.
-  EXPECT_NEAR(d.y.front(), d.y.back(), 1e-15);
-  EXPECT_NEAR(d.y[500], d.y[1500], 1e-12);
-}
-
-TEST(KernelDensity, BandwidthStaysPositiveWhenTheSamplesDoNotSpread) {
-  EXPECT_DOUBLE_EQ(kernelBandwidth({2e-3, 2e-3, 2e-3}), 2e-5);
-  EXPECT_DOUBLE_EQ(kernelBandwidth({4e-6}), 4e-8);
-  EXPECT_GT(kernelBandwidth({0, 0}), 0);
-  EXPECT_GT(kernelBandwidth({nan, 1e-3, nan}), 0);  // undefined samples are left out
-  // One outlier among equal values: the IQR is 0, so the standard deviation sets the width.
-  EXPECT_GT(kernelBandwidth({1, 1, 1, 1, 1, 1, 1, 9}), 0.1);
-}
-
-TEST(OutlierKind, ClassifiesByTheFencesExclusively) {
-  Outliers o;
-  o.lowSevereFence = 1, o.lowMildFence = 2, o.highMildFence = 8, o.highSevereFence = 9;
-  const std::vector<std::pair<double, std::string>> cases{
-      {0.5, "low severe"}, {1, "low mild"},  {1.5, "low mild"},    {2, ""}, {5, ""}, {8, ""},
-      {8.5, "high mild"},  {9, "high mild"}, {9.5, "high severe"},
-  };
-  for (const auto& [sample, kind] : cases)
-    EXPECT_EQ(outlierKind(sample, o), kind) << sample;
 }
 
 TEST(Charts, DrawEveryBatchTheFitTheDensityAndTheMarkers) {
@@ -127,13 +92,13 @@ TEST(Charts, StayWellFormedForDegenerateAndAwkwardReports) {
   for (double& s : equal.samples)
     s = 1e-3;
   Report undefined = makeReport(0, "undefined", 20, 1e-3, 2);
-  undefined.samples[3] = nan;
-  undefined.measured[4].time = nan;
-  undefined.time = {nan, nan, nan, 0.95};
-  undefined.mean = {nan, nan, nan, 0.95};
-  undefined.outliers.highMildFence = nan;
+  undefined.samples[3] = kNan;
+  undefined.measured[4].time = kNan;
+  undefined.time = {kNan, kNan, kNan, 0.95};
+  undefined.mean = {kNan, kNan, kNan, 0.95};
+  undefined.outliers.highMildFence = kNan;
   Report longName =
-      makeReport(1, std::string(60, 'x') + "\xCE\xBC" + Testing::awkwardName, 3, 2e-9, 3);
+      makeReport(1, std::string(60, 'x') + "\xCE\xBC" + FilesTest::awkwardName, 3, 2e-9, 3);
 
   for (const Report& r : {empty, single, equal, undefined, longName, tinyReports()[0]}) {
     SCOPED_TRACE(r.name);
@@ -154,4 +119,4 @@ TEST(Charts, StayWellFormedForDegenerateAndAwkwardReports) {
 }
 
 }  // namespace
-}  // namespace Bench::Files
+}  // namespace FilesTest

@@ -10,14 +10,16 @@
 
 #include "Fixtures.hpp"
 #include "Support.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
-namespace Bench {
+namespace FilesTest {
+
+using namespace Bench;
 namespace {
 
+using FilesTest::ScratchDir;
 using nlohmann::json;
 using ::testing::HasSubstr;
-using Testing::ScratchDir;
 
 struct Rendering {
   int status = -1;
@@ -52,11 +54,11 @@ Rendering renderInChromium(const ScratchDir& dir, const std::string& html) {
   // Chromium's sandbox refuses to start as root; the sandbox is not what is tested here.
   if (::geteuid() == 0) command.insert(command.begin() + 4, "--no-sandbox");
   const std::string log = dir.file("chromium.log");
-  const Testing::CommandResult result = Testing::run(command, log);
+  const FilesTest::CommandResult result = FilesTest::run(command, log);
   r.status = result.status;
   r.dom = result.output;
   // Chromium logs every message of the page's console, whatever its level, as "CONSOLE".
-  const std::string text = Testing::readFile(log);
+  const std::string text = FilesTest::readFile(log);
   std::size_t pos = 0;
   while ((pos = text.find(":CONSOLE", pos)) != std::string::npos) {
     const std::size_t end = text.find('\n', pos);
@@ -72,8 +74,8 @@ bool haveChromium() {
 
 // Counts, per chart kind in document order, the parts of each chart in a rendered DOM.
 json chartsOf(const ScratchDir& dir, const std::string& dom) {
-  Testing::writeFile(dir.file("dom.html"), dom);
-  const Testing::CommandResult read = Testing::readBack({"dom", dir.file("dom.html")});
+  FilesTest::writeFile(dir.file("dom.html"), dom);
+  const FilesTest::CommandResult read = FilesTest::readBack({"dom", dir.file("dom.html")});
   EXPECT_EQ(read.status, 0);
   return read.status == 0 ? json::parse(read.output)["charts"] : json::array();
 }
@@ -83,7 +85,7 @@ TEST(ReportInChromium, LoadsCleanlyWithEveryChartAndPaintsAPicture) {
   ScratchDir dir;
   Config config;
   config.reportFile = dir.file("report.html");
-  const std::vector<Report> reports = Testing::largeReports();
+  const std::vector<Report> reports = FilesTest::largeReports();
   writeFiles(config, reports);
 
   const Rendering r = renderInChromium(dir, *config.reportFile);
@@ -108,7 +110,7 @@ TEST(ReportInChromium, LoadsCleanlyWithEveryChartAndPaintsAPicture) {
   }
   EXPECT_THAT(r.dom, HasSubstr("Parallel 100,000,000"));
 
-  const Testing::CommandResult png = Testing::readBack({"png", r.screenshot});
+  const FilesTest::CommandResult png = FilesTest::readBack({"png", r.screenshot});
   ASSERT_EQ(png.status, 0);
   const json image = json::parse(png.output);
   EXPECT_EQ(image["width"], 1000);
@@ -121,7 +123,7 @@ TEST(ReportInChromium, ShowsAnAwkwardNameAsText) {
   ScratchDir dir;
   Config config;
   config.reportFile = dir.file("report.html");
-  writeFiles(config, Testing::tinyReports());
+  writeFiles(config, FilesTest::tinyReports());
 
   const Rendering r = renderInChromium(dir, *config.reportFile);
   ASSERT_EQ(r.status, 0);
@@ -138,14 +140,14 @@ TEST(ReportInChromium, ShowsAnAwkwardNameAsText) {
 TEST(ReportInChromium, ConsoleErrorsOfAPageAreSeen) {
   if (!haveChromium()) GTEST_SKIP() << "chromium is not installed";
   ScratchDir dir;
-  Testing::writeFile(dir.file("broken.mustache"),
-                     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" "
-                     "href=\"data:,\"><title>t</title></head><body>{{benchmarkCount}}"
-                     "<script>undefinedFunction();</script></body></html>");
+  FilesTest::writeFile(dir.file("broken.mustache"),
+                       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" "
+                       "href=\"data:,\"><title>t</title></head><body>{{benchmarkCount}}"
+                       "<script>undefinedFunction();</script></body></html>");
   Config config;
   config.reportFile = dir.file("report.html");
   config.templateName = dir.file("broken.mustache");
-  writeFiles(config, Testing::tinyReports());
+  writeFiles(config, FilesTest::tinyReports());
 
   const Rendering r = renderInChromium(dir, *config.reportFile);
   ASSERT_EQ(r.status, 0);
@@ -154,4 +156,4 @@ TEST(ReportInChromium, ConsoleErrorsOfAPageAreSeen) {
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace FilesTest

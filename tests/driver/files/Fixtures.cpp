@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-namespace Bench::Testing {
+namespace FilesTest {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::vector<Report> tinyReports() {
   return {r, makeReport(1, "plain", 3, 2e-3, 8)};
 }
 
-}  // namespace Bench::Testing
+}  // namespace FilesTest

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Report.hpp"
 #include "bench/driver/Driver.hpp"
-#include "bench/driver/Report.hpp"
 
-namespace Bench::Testing {
+namespace FilesTest {
+
+using namespace Bench;
 
 // One benchmark of `samples` batches around `perIteration` seconds, with a few high outliers.
 Report makeReport(int number, std::string name, int samples, double perIteration,
@@ -27,4 +29,4 @@ inline const std::string awkwardName =
     "a<b>&\"c'\x01"
     "d";
 
-}  // namespace Bench::Testing
+}  // namespace FilesTest

@@ -11,7 +11,10 @@
 #include "Fixtures.hpp"
 #include "Support.hpp"
 
-namespace Bench::Files {
+namespace FilesTest {
+
+using namespace Bench;
+using namespace Bench::Files;
 namespace {
 
 using nlohmann::json;
@@ -43,7 +46,7 @@ void shapeDifferences(const TemplateData& data, const TemplateData& schema, cons
 }
 
 TEST(ReportSchema, HasTheShapeOfTheDataOfARun) {
-  const std::vector<Report> reports = Testing::tinyReports();
+  const std::vector<Report> reports = tinyReports();
   const RunContext context = currentRunContext();
   std::vector<std::string> differences;
   shapeDifferences(reportData(Config{}, reports, context, summaryJson(Config{}, reports, context)),
@@ -69,7 +72,7 @@ void schemaPaths(const TemplateData& schema, const std::string& path, std::set<s
 // Every name that the schema has, the README documents, and no other: the README's table is
 // what a template is checked against.
 TEST(ReportSchema, IsWhatTheReadmeDocuments) {
-  const std::string readme = Testing::readFile(MORVENT_FILES_README);
+  const std::string readme = readFile(MORVENT_FILES_README);
   const std::size_t begin = readme.find("## Template variables");
   ASSERT_NE(begin, std::string::npos);
   const std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
@@ -108,7 +111,7 @@ TEST(ReportSchema, IsWhatTheReadmeDocuments) {
 }
 
 std::string renderWithReport(const std::string& text) {
-  const std::vector<Report> reports = Testing::tinyReports();
+  const std::vector<Report> reports = tinyReports();
   const RunContext context = currentRunContext();
   return renderReport({"t.mustache", text}, Config{}, reports, context,
                       summaryJson(Config{}, reports, context));
@@ -154,9 +157,9 @@ TEST(ReportJson, StandsInAScriptElementAndInEitherKindOfAttribute) {
   EXPECT_EQ(doubleQuoted.find_first_of("\"'<>"), std::string::npos) << doubleQuoted;
   for (const std::string& text : {script, singleQuoted, decodeAttribute(doubleQuoted)}) {
     const json summary = json::parse(text);
-    EXPECT_EQ(summary["benchmarks"][0]["name"], Testing::awkwardName) << text;
+    EXPECT_EQ(summary["benchmarks"][0]["name"], awkwardName) << text;
   }
 }
 
 }  // namespace
-}  // namespace Bench::Files
+}  // namespace FilesTest

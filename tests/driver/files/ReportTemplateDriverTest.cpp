@@ -6,28 +6,31 @@
 
 #include "../DriverTesting.hpp"
 #include "Support.hpp"
+#include "bench/driver/files/Files.hpp"
 
-namespace Bench {
+namespace FilesTest {
+
+using namespace Bench;
 namespace {
 
-using testing::costUnit;
+using DriverTest::kCostUnit;
 using ::testing::ElementsAre;
-using testing::fakeBenchmark;
-using testing::FakeClock;
-using testing::FakeMeter;
+using DriverTest::fakeBenchmark;
+using DriverTest::FakeClock;
+using DriverTest::FakeMeter;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::RunResult;
-using testing::runWith;
+using DriverTest::RunResult;
+using DriverTest::runWith;
 
 TEST(ReportTemplateBeforeMeasuring, AFaultyTemplateStopsTheRunBeforeAnyBenchmark) {
-  Testing::ScratchDir dir;
-  Testing::writeFile(dir.file("unclosed.mustache"), "<p>\n{{#benchmarks}}{{name}}\n");
+  ScratchDir dir;
+  writeFile(dir.file("unclosed.mustache"), "<p>\n{{#benchmarks}}{{name}}\n");
   // The misspelt name sits in a section that renders only with --regress.
-  Testing::writeFile(dir.file("unrendered.mustache"),
+  writeFile(dir.file("unrendered.mustache"),
                      "{{#benchmarks}}\n{{#regressions}} {{respnder}}{{/regressions}}\n"
                      "{{/benchmarks}}\n");
-  Testing::writeFile(dir.file("stray.mustache"), "{{#benchmarks}}{{name}}\n  {{/mean}}\n");
+  writeFile(dir.file("stray.mustache"), "{{#benchmarks}}{{name}}\n  {{/mean}}\n");
   const std::vector<std::pair<std::string, std::string>> cases{
       {"unclosed.mustache", "Unclosed section \"benchmarks\" at line 2, column 1"},
       {"unrendered.mustache", "unknown name \"respnder\" at line 2, column 18"},
@@ -36,12 +39,12 @@ TEST(ReportTemplateBeforeMeasuring, AFaultyTemplateStopsTheRunBeforeAnyBenchmark
   };
   for (const auto& [name, message] : cases) {
     SCOPED_TRACE(name);
-    Testing::ScratchDir out;
+    ScratchDir out;
     FakeClock clock;
     FakeMeter meter(clock);
     std::vector<std::int64_t> batches;
     const RunResult result =
-        runWith({fakeBenchmark("exact", clock, costUnit, &batches)},
+        runWith({fakeBenchmark("exact", clock, kCostUnit, &batches)},
                 {"-L", "0.1", "-t", dir.file(name), "-o", out.file("report.html"), "--csv",
                  out.file("summary.csv"), "--json", out.file("summary.json")},
                 meter);
@@ -55,26 +58,26 @@ TEST(ReportTemplateBeforeMeasuring, AFaultyTemplateStopsTheRunBeforeAnyBenchmark
 }
 
 TEST(ReportTemplateBeforeMeasuring, ASoundTemplateIsUsedAfterMeasuring) {
-  Testing::ScratchDir dir;
-  Testing::writeFile(dir.file("names.mustache"),
+  ScratchDir dir;
+  writeFile(dir.file("names.mustache"),
                      "{{#benchmarks}}[{{name}}{{#regressions}} {{responder}}{{/regressions}}]"
                      "{{/benchmarks}}\n");
   FakeClock clock;
   FakeMeter meter(clock);
   const RunResult result = runWith(
-      {fakeBenchmark("exact", clock, costUnit)},
+      {fakeBenchmark("exact", clock, kCostUnit)},
       {"-v", "0", "-L", "0.1", "-t", dir.file("names.mustache"), "-o", dir.file("report.txt")},
       meter);
   EXPECT_FALSE(result.status);
   EXPECT_THAT(result.err, IsEmpty());
-  EXPECT_EQ(Testing::readFile(dir.file("report.txt")), "[exact]\n");
+  EXPECT_EQ(readFile(dir.file("report.txt")), "[exact]\n");
   // Without a report file the template is not read at all.
   const RunResult noReport =
-      runWith({fakeBenchmark("exact", clock, costUnit)},
+      runWith({fakeBenchmark("exact", clock, kCostUnit)},
               {"-v", "0", "-L", "0.1", "-t", dir.file("absent.mustache")}, meter);
   EXPECT_FALSE(noReport.status);
   EXPECT_THAT(dir.entries(), ElementsAre("names.mustache", "report.txt"));
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace FilesTest

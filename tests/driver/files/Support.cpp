@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace Bench::Testing {
+namespace FilesTest {
 
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "morvent-files-XXXXXX").string();
@@ -96,4 +96,4 @@ void writeFile(const std::string& path, const std::string& content) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace Bench::Testing
+}  // namespace FilesTest

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Bench::Testing {
+namespace FilesTest {
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class ScratchDir {
@@ -41,4 +41,4 @@ CommandResult readBack(const std::vector<std::string>& arguments);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
-}  // namespace Bench::Testing
+}  // namespace FilesTest

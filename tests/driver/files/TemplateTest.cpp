@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Support.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/driver/files/Files.hpp"
 
-namespace Bench::Files {
+namespace FilesTest {
+
+using namespace Bench;
+using namespace Bench::Files;
 namespace {
 
 using ::testing::EndsWith;
@@ -209,8 +212,8 @@ TEST(Template, LoadsTheBuiltInTemplateOrAFile) {
   EXPECT_EQ(builtIn.name, "default");
   EXPECT_THAT(builtIn.text, HasSubstr("<!DOCTYPE html>"));
 
-  Testing::ScratchDir dir;
-  Testing::writeFile(dir.file("mine.mustache"), "{{title}}\n");
+  FilesTest::ScratchDir dir;
+  FilesTest::writeFile(dir.file("mine.mustache"), "{{title}}\n");
   const TemplateSource file = loadTemplate(dir.file("mine.mustache"));
   EXPECT_EQ(file.name, dir.file("mine.mustache"));
   EXPECT_EQ(file.text, "{{title}}\n");
@@ -228,4 +231,4 @@ TEST(Template, LoadsTheBuiltInTemplateOrAFile) {
 }
 
 }  // namespace
-}  // namespace Bench::Files
+}  // namespace FilesTest

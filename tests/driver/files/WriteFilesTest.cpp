@@ -12,22 +12,26 @@
 
 #include "Fixtures.hpp"
 #include "Support.hpp"
-#include "bench/driver/Files.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
+#include "bench/common/Version.hpp"
+#include "bench/driver/files/Files.hpp"
 #include "bench/driver/files/RunContext.hpp"
-#include "bench/driver/files/Text.hpp"
 
-namespace Bench {
+namespace FilesTest {
+
+using namespace Bench;
 namespace {
 
+using FilesTest::readBack;
+using FilesTest::ScratchDir;
 using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using Testing::readBack;
-using Testing::ScratchDir;
 
 json read(const std::string& kind, const std::string& path) {
-  const Testing::CommandResult result = readBack({kind, path});
+  const FilesTest::CommandResult result = readBack({kind, path});
   EXPECT_EQ(result.status, 0) << kind << " reader rejected " << path;
   return result.status == 0 ? json::parse(result.output) : json();
 }
@@ -65,8 +69,8 @@ Config allFiles(const ScratchDir& dir) {
 void expectJsonSummary(const json& doc, const Config& config, const std::vector<Report>& reports) {
   EXPECT_EQ(doc["schemaVersion"], 1);
   const json& context = doc["context"];
-  EXPECT_EQ(context["driver"]["name"], std::string(Files::driverName()));
-  EXPECT_EQ(context["driver"]["version"], std::string(Files::driverVersion()));
+  EXPECT_EQ(context["driver"]["name"], std::string(driverName()));
+  EXPECT_EQ(context["driver"]["version"], std::string(driverVersion()));
   EXPECT_TRUE(std::regex_match(context["date"].get<std::string>(),
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
       << context["date"];
@@ -173,9 +177,9 @@ void expectJUnit(const json& doc, const std::vector<Report>& reports) {
     EXPECT_NEAR(c["time"].get<double>(), r.mean.point, 1e-12) << "the time is the mean";
     total += c["time"].get<double>();
     const std::string out = c["systemOut"];
-    EXPECT_THAT(out, HasSubstr("mean                 " + Files::formatTime(r.mean.point)));
-    EXPECT_THAT(out, HasSubstr("(" + Files::formatTime(r.mean.lower) + " .. " +
-                               Files::formatTime(r.mean.upper) + ")"));
+    EXPECT_THAT(out, HasSubstr("mean                 " + formatTime(r.mean.point)));
+    EXPECT_THAT(
+        out, HasSubstr("(" + formatTime(r.mean.lower) + " .. " + formatTime(r.mean.upper) + ")"));
     EXPECT_THAT(out, HasSubstr("std dev"));
     EXPECT_THAT(out, HasSubstr("variance introduced by outliers"));
   }
@@ -207,14 +211,14 @@ TEST_P(WriteFiles, EveryFileReadsBackWithAnIndependentReader) {
   const json dom = read("dom", *config.reportFile);
   EXPECT_EQ(dom["scripts"], 0);
   EXPECT_EQ(dom["charts"].size(), 1 + 2 * reports.size());
-  const std::string html = Testing::readFile(*config.reportFile);
+  const std::string html = FilesTest::readFile(*config.reportFile);
   for (const Report& r : reports)
-    EXPECT_THAT(html, HasSubstr(Files::htmlEscape(r.name)));
+    EXPECT_THAT(html, HasSubstr(escapeMarkup(r.name, Markup::html)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WriteFiles,
-                         ::testing::Values(FixtureCase{"tiny", Testing::tinyReports()},
-                                           FixtureCase{"large", Testing::largeReports()},
+                         ::testing::Values(FixtureCase{"tiny", FilesTest::tinyReports()},
+                                           FixtureCase{"large", FilesTest::largeReports()},
                                            FixtureCase{"none", {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -222,8 +226,8 @@ TEST(WriteFilesEscaping, TheAwkwardNameIsEscapedInTheReport) {
   ScratchDir dir;
   Config config;
   config.reportFile = dir.file("report.html");
-  writeFiles(config, Testing::tinyReports());
-  const std::string html = Testing::readFile(*config.reportFile);
+  writeFiles(config, FilesTest::tinyReports());
+  const std::string html = FilesTest::readFile(*config.reportFile);
   EXPECT_THAT(html, HasSubstr("<h2>a&lt;b&gt;&amp;&quot;c&#39;\xEF\xBF\xBD"
                               "d</h2>"));
   EXPECT_THAT(html, Not(HasSubstr("a<b>")));
@@ -233,33 +237,34 @@ TEST(WriteFilesEscaping, TheAwkwardNameIsEscapedInTheReport) {
 
 TEST(WriteFilesTemplates, ACustomTemplateRendersTheDocumentedVariables) {
   ScratchDir dir;
-  Testing::writeFile(dir.file("custom.mustache"),
-                     "{{driver.name}} {{driver.version}} {{benchmarkCount}} "
-                     "{{config.confidencePercent}} {{config.resamples}}\n"
-                     "{{#benchmarks}}{{number}}|{{id}}|{{name}}|{{mean.point}}|{{mean.pointValue}}|"
-                     "{{stdDev.upperValue}}|{{outliers.total}}|{{variance.label}}|{{sampleCount}}|"
-                     "{{#regressions}}{{responder}}~{{predictors}}~"
-                     "{{#coefficients}}{{predictor}}={{point}};{{/coefficients}}{{/regressions}}|"
-                     "{{#samples}}{{index}}:{{iters}}:{{time}}:{{outlier}};{{/samples}}\n"
-                     "{{/benchmarks}}<script>const data = {{{json}}};</script>\n");
+  FilesTest::writeFile(
+      dir.file("custom.mustache"),
+      "{{driver.name}} {{driver.version}} {{benchmarkCount}} "
+      "{{config.confidencePercent}} {{config.resamples}}\n"
+      "{{#benchmarks}}{{number}}|{{id}}|{{name}}|{{mean.point}}|{{mean.pointValue}}|"
+      "{{stdDev.upperValue}}|{{outliers.total}}|{{variance.label}}|{{sampleCount}}|"
+      "{{#regressions}}{{responder}}~{{predictors}}~"
+      "{{#coefficients}}{{predictor}}={{point}};{{/coefficients}}{{/regressions}}|"
+      "{{#samples}}{{index}}:{{iters}}:{{time}}:{{outlier}};{{/samples}}\n"
+      "{{/benchmarks}}<script>const data = {{{json}}};</script>\n");
   Config config;
   config.reportFile = dir.file("out.txt");
   config.templateName = dir.file("custom.mustache");
-  const std::vector<Report> reports = Testing::tinyReports();
+  const std::vector<Report> reports = FilesTest::tinyReports();
   writeFiles(config, reports);
-  const std::string out = Testing::readFile(*config.reportFile);
+  const std::string out = FilesTest::readFile(*config.reportFile);
 
   const Report& r = reports[0];
   const std::string expectedLine =
       "0|benchmark-0|a&lt;b&gt;&amp;&quot;c&#39;\xEF\xBF\xBD"
       "d|" +
-      Files::formatTime(r.mean.point) + "|" + Files::jsonNumber(r.mean.point) +
+      formatTime(r.mean.point) + "|" + jsonNumber(r.mean.point) +
       "|null|0|severely inflated|3|time~iters, allocated~iters=4e-06;allocated=n/a;|1:" +
-      std::to_string(r.measured[0].iters) + ":" + Files::formatTime(r.samples[0]) +
-      ":;2:" + std::to_string(r.measured[1].iters) + ":" + Files::formatTime(r.samples[1]) +
-      ":;3:" + std::to_string(r.measured[2].iters) + ":" + Files::formatTime(r.samples[2]) + ":;\n";
-  EXPECT_THAT(out, HasSubstr("morvent benchmark driver " + std::string(Files::driverVersion()) +
-                             " 2 95% 1000\n"));
+      std::to_string(r.measured[0].iters) + ":" + formatTime(r.samples[0]) +
+      ":;2:" + std::to_string(r.measured[1].iters) + ":" + formatTime(r.samples[1]) +
+      ":;3:" + std::to_string(r.measured[2].iters) + ":" + formatTime(r.samples[2]) + ":;\n";
+  EXPECT_THAT(
+      out, HasSubstr("morvent benchmark driver " + std::string(driverVersion()) + " 2 95% 1000\n"));
   EXPECT_THAT(out, HasSubstr(expectedLine));
 
   // {{{json}}} is the JSON summary, safe inside a script element.
@@ -267,13 +272,13 @@ TEST(WriteFilesTemplates, ACustomTemplateRendersTheDocumentedVariables) {
   const std::string jsonText = out.substr(start, out.find(";</script>") - start);
   EXPECT_EQ(jsonText.find('<'), std::string::npos);
   const json summary = json::parse(jsonText);
-  EXPECT_EQ(summary["benchmarks"][0]["name"], Testing::awkwardName);
+  EXPECT_EQ(summary["benchmarks"][0]["name"], FilesTest::awkwardName);
 }
 
 // Expects writeFiles to fail with a message holding each of `fragments`.
 void expectFailure(const Config& config, const std::vector<std::string>& fragments) {
   try {
-    writeFiles(config, Testing::tinyReports());
+    writeFiles(config, FilesTest::tinyReports());
     ADD_FAILURE() << "writeFiles did not fail";
   } catch (const FileError& error) {
     for (const std::string& f : fragments)
@@ -283,8 +288,8 @@ void expectFailure(const Config& config, const std::vector<std::string>& fragmen
 
 TEST(WriteFilesTemplates, ATemplateFaultNamesTheTemplateAndLeavesNoReport) {
   ScratchDir dir;
-  Testing::writeFile(dir.file("broken.mustache"), "<p>\n{{#benchmarks}}{{name}}\n");
-  Testing::writeFile(dir.file("typo.mustache"), "{{#benchmarks}}{{nmae}}{{/benchmarks}}");
+  FilesTest::writeFile(dir.file("broken.mustache"), "<p>\n{{#benchmarks}}{{name}}\n");
+  FilesTest::writeFile(dir.file("typo.mustache"), "{{#benchmarks}}{{nmae}}{{/benchmarks}}");
   const std::vector<std::pair<std::string, std::string>> cases{
       {dir.file("absent.mustache"),
        "cannot read template \"" + dir.file("absent.mustache") + "\": No such file or directory"},
@@ -323,14 +328,14 @@ TEST(WriteFilesErrors, NoNamedFileMeansNothingIsWritten) {
   ScratchDir dir;
   Config config;
   config.templateName = dir.file("absent.mustache");  // unused without a report file
-  EXPECT_NO_THROW(writeFiles(config, Testing::tinyReports()));
+  EXPECT_NO_THROW(writeFiles(config, FilesTest::tinyReports()));
   EXPECT_TRUE(dir.entries().empty());
 }
 
 // The README's table of template variables is the dialect's contract: every name it lists must
 // render, and a template using all of them together must need nothing else.
 TEST(WriteFilesTemplates, EveryVariableTheReadmeListsIsDefined) {
-  const std::string readme = Testing::readFile(MORVENT_FILES_README);
+  const std::string readme = FilesTest::readFile(MORVENT_FILES_README);
   const std::size_t begin = readme.find("## Template variables");
   ASSERT_NE(begin, std::string::npos);
   const std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
@@ -356,12 +361,12 @@ TEST(WriteFilesTemplates, EveryVariableTheReadmeListsIsDefined) {
   EXPECT_GT(names, 60) << "the table was found and read";
 
   ScratchDir dir;
-  Testing::writeFile(dir.file("all.mustache"), templateText);
+  FilesTest::writeFile(dir.file("all.mustache"), templateText);
   Config config;
   config.reportFile = dir.file("all.txt");
   config.templateName = dir.file("all.mustache");
-  EXPECT_NO_THROW(writeFiles(config, Testing::tinyReports())) << templateText;
+  EXPECT_NO_THROW(writeFiles(config, FilesTest::tinyReports())) << templateText;
 }
 
 }  // namespace
-}  // namespace Bench
+}  // namespace FilesTest

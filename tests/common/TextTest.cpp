@@ -1,19 +1,22 @@
-#include "bench/driver/files/Text.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace Bench::Files {
+namespace CommonTest {
+
+using namespace Bench;
 namespace {
 
 struct EscapeCase {
   const char* why;
   std::string input;
   std::string html;
-  std::string xmlName;  // keepLineBreaks = false
-  std::string xmlText;  // keepLineBreaks = true
+  std::string xmlName;  // Markup::xmlAttribute
+  std::string xmlText;  // Markup::xmlText
 };
 
 TEST(Escaping, EachEscaperHandlesMarkupControlsAndBadUtf8) {
@@ -39,36 +42,11 @@ TEST(Escaping, EachEscaperHandlesMarkupControlsAndBadUtf8) {
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(htmlEscape(c.input), c.html);
-    EXPECT_EQ(xmlEscape(c.input, false), c.xmlName);
-    EXPECT_EQ(xmlEscape(c.input, true), c.xmlText);
+    EXPECT_EQ(escapeMarkup(c.input, Markup::html), c.html);
+    EXPECT_EQ(escapeMarkup(c.input, Markup::xmlAttribute), c.xmlName);
+    EXPECT_EQ(escapeMarkup(c.input, Markup::xmlText), c.xmlText);
   }
   EXPECT_EQ(sanitizeUtf8("ok\x80\xC3\xA9"), "ok\xEF\xBF\xBD\xC3\xA9");
-}
-
-TEST(FormatTime, UsesTheLargestUnitAndTheConsolePrecision) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<std::pair<double, std::string>> cases{
-      {1.5, "1.500 s"},
-      {12.345, "12.35 s"},
-      {123.45, "123.5 s"},
-      {1234.4, "1234 s"},
-      {2e9, "2e+09 s"},
-      {1.2345e-3, "1.234 ms"},
-      {4.2e-6, "4.200 μs"},
-      {999e-9, "999.0 ns"},
-      {1.5e-12, "1.500 ps"},
-      {3e-15, "3.000 fs"},
-      {1e-18, "1.000 as"},
-      {1e-19, "1e-19 s"},
-      {0, "0 s"},
-      {-2.5e-3, "-2.500 ms"},
-      {nan, "n/a"},
-      {std::numeric_limits<double>::infinity(), "n/a"},
-  };
-  for (const auto& [seconds, text] : cases) {
-    EXPECT_EQ(formatTime(seconds), text) << seconds;
-  }
 }
 
 TEST(JsonNumber, RoundTripsAndWritesNullForUndefinedValues) {
@@ -80,4 +58,4 @@ TEST(JsonNumber, RoundTripsAndWritesNullForUndefinedValues) {
 }
 
 }  // namespace
-}  // namespace Bench::Files
+}  // namespace CommonTest

@@ -1,4 +1,4 @@
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -6,10 +6,14 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
-namespace Bench::detail {
+#include "bench/common/Text.hpp"
+
+namespace Bench {
 
 namespace {
 
@@ -31,6 +35,16 @@ std::string toChars(double value, std::chars_format format, std::optional<int> p
   if (result.ec != std::errc{}) return "?";  // cannot happen with this buffer size
   return std::string(buffer.data(), result.ptr);
 }
+
+// From seconds down to attoseconds; every factor is exact in binary, so that scaling adds no
+// error of its own.
+constexpr std::array<TimeUnit, 7> kTimeUnits{{{"s", 1},
+                                              {"ms", 1e3},
+                                              {"\u03bcs", 1e6},
+                                              {"ns", 1e9},
+                                              {"ps", 1e12},
+                                              {"fs", 1e15},
+                                              {"as", 1e18}}};
 
 std::string scaled(double value, std::string_view unit) {
   std::string number;
@@ -96,46 +110,65 @@ std::string formatRoundTrip(double value) {
 }
 
 std::string formatTime(double seconds, Encoding encoding) {
+  if (!std::isfinite(seconds)) return "n/a";
   if (seconds < 0) {
     return concat({"-", formatTime(-seconds, encoding)});
   }
-  struct Unit {
-    double size;
-    double scale;  // 1 / size, exact in binary, so that scaling adds no error of its own
-    std::string_view name;
-  };
-  const std::array<Unit, 7> units{{
-      {1, 1, "s"},
-      {1e-3, 1e3, "ms"},
-      {1e-6, 1e6, encoding == Encoding::utf8 ? "\u03bcs" : "us"},
-      {1e-9, 1e9, "ns"},
-      {1e-12, 1e12, "ps"},
-      {1e-15, 1e15, "fs"},
-      {1e-18, 1e18, "as"},
-  }};
-  for (const Unit& unit : units) {
-    if (seconds >= unit.size) return scaled(seconds * unit.scale, unit.name);
+  for (const TimeUnit& unit : kTimeUnits) {
+    // 1 / perSecond is the unit's size exactly as its decimal literal would give it.
+    if (seconds >= 1 / unit.perSecond) {
+      const bool micro = unit.perSecond == 1e6;
+      return scaled(seconds * unit.perSecond,
+                    micro && encoding == Encoding::ascii ? "us" : unit.name);
+    }
   }
-  return formatGeneral(seconds, 6) + " s";  // "%g s": below an attosecond, zero, or NaN
+  return formatGeneral(seconds, 6) + " s";  // "%g s": below an attosecond, or zero
 }
 
 std::string formatRSquare(double value, Encoding encoding) {
   return formatFixed(value, 3) + (encoding == Encoding::utf8 ? " R\u00b2" : " R^2");
 }
 
-std::size_t displayWidth(std::string_view text) {
-  std::size_t width = 0;
-  for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;  // not a continuation byte
-  }
-  return width;
-}
-
 std::string padRight(std::string_view text, std::size_t width) {
   std::string padded(text);
-  std::size_t have = displayWidth(text);
+  std::size_t have = codePointCount(text);
   if (have < width) padded.append(width - have, ' ');
   return padded;
+}
+
+std::string estimateLine(std::string_view label, std::string_view point, std::string_view lower,
+                         std::string_view upper, std::string_view suffix) {
+  std::string line = padRight(label, 20);
+  line += ' ';
+  line += padRight(point, 10);
+  line += " (";
+  line += lower;
+  line += " .. ";
+  line += upper;
+  line += suffix;
+  line += ")\n";
+  return line;
+}
+
+TimeUnit timeUnitFor(double magnitude) {
+  magnitude = std::fabs(magnitude);
+  if (!std::isfinite(magnitude) || magnitude == 0) return kTimeUnits[0];
+  for (const TimeUnit& unit : kTimeUnits) {
+    if (magnitude * unit.perSecond >= 1) return unit;
+  }
+  return kTimeUnits.back();
+}
+
+std::string formatNumber(const char* format, double value) {
+  if (!std::isfinite(value)) return "n/a";
+  std::array<char, 64> buffer{};
+  std::snprintf(buffer.data(), buffer.size(), format, value);
+  return buffer.data();
+}
+
+std::string jsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  return formatRoundTrip(value);
 }
 
 std::string concat(std::initializer_list<std::string_view> pieces) {
@@ -156,4 +189,4 @@ std::string lowerAscii(std::string_view text) {
   return lower;
 }
 
-}  // namespace Bench::detail
+}  // namespace Bench

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/driver/Driver.hpp"
-
 namespace Bench {
 
 // One batch: its iteration count and every metric that could be measured. Absent metrics are
@@ -60,19 +58,29 @@ struct Outliers {
 
 enum class VarianceEffect { unaffected, slight, moderate, severe };
 
-// How the console and the summaries name an effect.
-constexpr std::string_view varianceEffectLabel(VarianceEffect effect) noexcept {
+// The two names of each effect: the label that the console and the summaries show people, and
+// the short key that the JSON summary carries for programs.
+struct VarianceEffectNames {
+  std::string_view label;
+  std::string_view key;
+};
+
+constexpr VarianceEffectNames varianceEffectNames(VarianceEffect effect) noexcept {
   switch (effect) {
     case VarianceEffect::unaffected:
-      return "unaffected";
+      break;
     case VarianceEffect::slight:
-      return "slightly inflated";
+      return {"slightly inflated", "slight"};
     case VarianceEffect::moderate:
-      return "moderately inflated";
+      return {"moderately inflated", "moderate"};
     case VarianceEffect::severe:
-      return "severely inflated";
+      return {"severely inflated", "severe"};
   }
-  return "unaffected";
+  return {"unaffected", "unaffected"};
+}
+
+constexpr std::string_view varianceEffectLabel(VarianceEffect effect) noexcept {
+  return varianceEffectNames(effect).label;
 }
 
 struct OutlierVariance {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver/Driver.hpp"
-#include "bench/driver/Report.hpp"
+#include "bench/common/Config.hpp"
+#include "bench/common/Report.hpp"
 
 namespace Bench {
 

@@ -1,4 +1,5 @@
-#include "bench/driver/Format.hpp"
+#include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,9 @@
 #include <limits>
 #include <map>
 
-namespace Bench::detail {
+namespace CommonTest {
+
+using namespace Bench;
 namespace {
 
 struct TimeCase {
@@ -36,9 +39,17 @@ TEST(FormatTime, PicksTheLargestUnitAndThePrecisionByMagnitude) {
       {-0.0025, "-2.500 ms", "negative: a minus before the absolute value's text"},
       {-3.0, "-3.000 s", "negative seconds"},
       {0.99999, "1000.0 ms", "rounding up within a unit keeps the unit"},
+      {1234.4, "1234 s", "from 1000: rounded to whole units"},
+      {1.2345e-3, "1.234 ms", "milliseconds with three decimals"},
+      {999e-9, "999.0 ns", "just below a microsecond stays in nanoseconds"},
+      {1e-18, "1.000 as", "exactly an attosecond"},
+      {std::numeric_limits<double>::quiet_NaN(), "n/a", "not a number: no figure at all"},
+      {std::numeric_limits<double>::infinity(), "n/a", "infinity: no figure at all"},
+      {-std::numeric_limits<double>::infinity(), "n/a", "minus infinity: no figure at all"},
   };
   for (const TimeCase& c : cases) {
     EXPECT_EQ(formatTime(c.seconds, Encoding::utf8), c.expected) << c.why;
+    EXPECT_EQ(formatTime(c.seconds), c.expected) << c.why << " (UTF-8 is the default)";
   }
 }
 
@@ -47,11 +58,6 @@ TEST(FormatTime, WritesAsciiSpellingsWhenTheOutputCannotShowMicro) {
   EXPECT_EQ(formatTime(-2.5e-6, Encoding::ascii), "-2.500 us");
   EXPECT_EQ(formatRSquare(0.9876, Encoding::utf8), "0.988 R\u00b2");
   EXPECT_EQ(formatRSquare(0.9876, Encoding::ascii), "0.988 R^2");
-}
-
-TEST(FormatTime, NeverFailsOnValuesThatAreNotNumbers) {
-  EXPECT_EQ(formatTime(std::numeric_limits<double>::quiet_NaN(), Encoding::utf8), "nan s");
-  EXPECT_EQ(formatTime(std::numeric_limits<double>::infinity(), Encoding::utf8), "inf s");
 }
 
 TEST(FormatNumbers, FollowThePrintfFormsInTheCLocale) {
@@ -72,9 +78,9 @@ TEST(FormatNumbers, RoundTripTextReadsBackExactly) {
 }
 
 TEST(DisplayWidth, CountsCharactersNotBytes) {
-  EXPECT_EQ(displayWidth("12.35 \u03bcs"), 8u);
-  EXPECT_EQ(displayWidth("0.998 R\u00b2"), 8u);
-  EXPECT_EQ(displayWidth(""), 0u);
+  EXPECT_EQ(codePointCount("12.35 \u03bcs"), 8u);
+  EXPECT_EQ(codePointCount("0.998 R\u00b2"), 8u);
+  EXPECT_EQ(codePointCount(""), 0u);
   EXPECT_EQ(padRight("1.000 \u03bcs", 10), "1.000 \u03bcs  ");
   EXPECT_EQ(padRight("longer than ten", 10), "longer than ten");
 }
@@ -109,4 +115,4 @@ TEST(DetectEncoding, FollowsTheLocaleVariablesInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace Bench::detail
+}  // namespace CommonTest
