@@ -23,9 +23,9 @@ using hints::Slot;
 using hints::SlotState;
 using hints::testing::Counters;
 using hints::testing::Mode;
-using hintsTest::mix;
-using hintsTest::slowMix;
-using hintsTest::swapNegate;
+using HintsTest::mix;
+using HintsTest::slowMix;
+using HintsTest::swapNegate;
 using Lib::Cell;
 
 SlotState stateOf(const Slot& slot) {
