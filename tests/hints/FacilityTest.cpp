@@ -340,8 +340,9 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
   for (int b = 0; b < 1500; ++b) {
     Batch batch;
     made.clear();
-    // Now and then a batch larger than a block and than the pool.
-    const std::size_t n = rng() % 40 == 0 ? 6000 : rng() % 300;
+    // Now and then a batch larger than a block and than the pool, and rarely one larger than
+    // the storage a thread keeps, whose end frees blocks while thieves are at work.
+    const std::size_t n = rng() % 150 == 0 ? 70000 : rng() % 40 == 0 ? 6000 : rng() % 300;
     const bool alternate = rng() % 2 == 0;  // read each hint right after offering the next
     for (std::size_t i = 0; i < n; ++i) {
       const hints::Work work = works[rng() % 3];
@@ -362,16 +363,18 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
   }
 }
 
-// Steals from every pool until told to stop; returns how many values it computed.
+// Steals from every pool until told to stop, holding the pool's thief flag as a worker does;
+// returns how many values it computed.
 std::uint64_t stealFast(const std::atomic<bool>& stop) {
   namespace detail = hints::detail;
   std::uint64_t runs = 0;
   while (!stop.load(std::memory_order_acquire)) {
     for (int i = 0; i < detail::poolCount(); ++i) {
+      detail::Pool& pool = *detail::poolAt(i);
+      if (pool.thief.exchange(true, std::memory_order_acquire)) continue;
       Slot* slot = nullptr;
-      if (detail::poolAt(i)->deque.steal(slot) == detail::Steal::taken) {
-        runs += detail::runHint(*slot);
-      }
+      if (pool.deque.steal(slot) == detail::Steal::taken) runs += detail::runHint(*slot);
+      pool.thief.store(false, std::memory_order_release);
     }
   }
   return runs;
