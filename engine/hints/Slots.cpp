@@ -11,6 +11,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -26,12 +27,21 @@ namespace detail {
 
 namespace {
 
-// A zeroed block mapped from the system; throws std::bad_alloc when none can be had.
+// A zeroed block mapped from the system, on a huge-page boundary and advised to be backed by a
+// huge page (advice only: without, it works the same with more faults); throws std::bad_alloc
+// when none can be had.
 Block* mapBlock() {
-  void* p =
-      ::mmap(nullptr, sizeof(Block), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  constexpr std::size_t kSpan = 2 * kBlockBytes;
+  void* p = ::mmap(nullptr, kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  return static_cast<Block*>(p);
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~(std::uintptr_t{kBlockBytes} - 1);
+  if (aligned != start) ::munmap(p, aligned - start);
+  const std::uintptr_t tail = aligned + kBlockBytes;
+  if (tail != start + kSpan) ::munmap(reinterpret_cast<void*>(tail), start + kSpan - tail);
+  auto* block = reinterpret_cast<void*>(aligned);
+  (void)::madvise(block, kBlockBytes, MADV_HUGEPAGE);
+  return static_cast<Block*>(block);
 }
 
 void unmapBlocks(Block* const* first, Block* const* last) noexcept {

@@ -17,10 +17,13 @@
 
 namespace Lib::hints::detail {
 
-inline constexpr std::size_t kSlotsPerBlock = 4096;
+// A block is one huge page (2 MiB): a step that needs fresh blocks takes one page fault per
+// block rather than one per 4 KiB.
+inline constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kSlotsPerBlock = kBlockBytes / sizeof(Slot);
 // Blocks a thread keeps once its last batch ends (4 MiB), so that steps of moderate size reuse
 // warm memory; the rest are freed, so that one huge step does not pin its memory.
-inline constexpr std::size_t kKeptBlocks = 16;
+inline constexpr std::size_t kKeptBlocks = 2;
 
 // Tag = generation << 2 | state.
 inline constexpr std::uint64_t kStateBits = 3;
@@ -37,11 +40,12 @@ constexpr std::uint64_t nextGeneration(std::uint64_t tag) noexcept {
   return (tag & ~kStateBits) + kOneGeneration;
 }
 
-// Mapped from the system directly, so that freeing it returns its memory at once. Fresh pages
-// are zero, and a zero tag is a free slot.
+// Mapped from the system directly, aligned to its size, so that freeing it returns its memory at
+// once. Fresh pages are zero, and a zero tag is a free slot.
 struct Block {
   Slot slots[kSlotsPerBlock];
 };
+static_assert(sizeof(Block) == kBlockBytes);
 
 struct Pool;
 

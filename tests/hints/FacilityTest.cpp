@@ -342,7 +342,11 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
     made.clear();
     // Now and then a batch larger than a block and than the pool, and rarely one larger than
     // the storage a thread keeps, whose end frees blocks while thieves are at work.
-    const std::size_t n = rng() % 150 == 0 ? 70000 : rng() % 40 == 0 ? 6000 : rng() % 300;
+    constexpr std::size_t kBlock = hints::detail::kSlotsPerBlock;
+    constexpr std::size_t kKept = hints::detail::kKeptBlocks * kBlock;
+    const std::size_t n = rng() % 150 == 0  ? kKept + 5000
+                          : rng() % 40 == 0 ? kBlock + 5000
+                                            : rng() % 300;
     const bool alternate = rng() % 2 == 0;  // read each hint right after offering the next
     for (std::size_t i = 0; i < n; ++i) {
       const hints::Work work = works[rng() % 3];
