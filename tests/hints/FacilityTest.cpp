@@ -281,6 +281,48 @@ TEST_F(HintFacility, AFullPoolDropsAWindowOfOffersThenTakesHintsAgain) {
   hints::read(*slot);
 }
 
+// A thief inside the pool when the owner's batch ends holds up the freeing of the batch's slot
+// storage until it leaves: the slot it took stays valid while it runs the hint. The slot lies in
+// a block beyond those a thread keeps, so an owner that did not wait would unmap it under the
+// thief, which then faults.
+TEST_F(HintFacility, SlotStorageIsFreedOnlyAfterTheThiefInsideThePoolLeaves) {
+  start(1);  // no workers: the test thread is the only thief
+  namespace detail = hints::detail;
+  constexpr std::size_t kSlots = (detail::kKeptBlocks + 1) * detail::kSlotsPerBlock;
+  std::atomic<detail::Pool*> pool{nullptr};
+  std::atomic<bool> stolen{false};
+  std::atomic<bool> ended{false};
+  std::thread owner([&] {
+    {
+      Batch batch;
+      Slot* last = nullptr;
+      for (std::size_t i = 0; i < kSlots; ++i)
+        last = batch.make(mix, {static_cast<std::int64_t>(i), 1});
+      hints::offer(last);  // the pool's only entry
+      pool.store(detail::currentRecord().pool);
+      while (!stolen.load())
+        std::this_thread::yield();
+    }
+    ended.store(true);
+  });
+  while (pool.load() == nullptr)
+    std::this_thread::yield();
+  detail::Pool& p = *pool.load();
+  ASSERT_FALSE(p.thief.exchange(true, std::memory_order_acquire));
+  Slot* slot = nullptr;
+  ASSERT_EQ(p.deque.steal(slot), detail::Steal::taken);
+  stolen.store(true);
+  // Time for an owner that does not wait to end its batch and unmap the slot's block.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(ended.load()) << "the batch ended while a thief was inside its pool";
+  EXPECT_TRUE(detail::runHint(*slot));
+  const std::int64_t last = static_cast<std::int64_t>(kSlots - 1);
+  EXPECT_EQ((Cell{slot->outX.load(), slot->outY.load()}), mix({last, 1}));
+  p.thief.store(false, std::memory_order_release);
+  owner.join();
+  EXPECT_TRUE(ended.load());
+}
+
 TEST_F(HintFacility, CountersKeepTheTotalsOfExitedThreads) {
   start(1);
   auto offerAndRead = [](int hintsToOffer) {
