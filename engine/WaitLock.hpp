@@ -8,25 +8,12 @@
 // State: 0 free, 1 held, 2 held and maybe slept on. Uncontended, lock is one CAS and unlock one
 // exchange; only an unlock that finds 2 makes a system call.
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 
+#include "engine/Futex.hpp"
+
 namespace Lib::detail {
-
-inline void futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) noexcept {
-  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
-          nullptr, 0);
-}
-
-inline void futexWakeOne(std::atomic<std::uint32_t>& word) noexcept {
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr,
-          nullptr, 0);
-}
 
 class WaitLock {
  public:
