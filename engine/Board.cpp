@@ -49,8 +49,47 @@ bool lazyKnownEmpty(const Rep* rep) noexcept {
 }
 
 LazyRep::~LazyRep() {
-  for (Cell* chunk : chunks_)
-    ::operator delete(chunk);
+  ::operator delete(first_);
+  if (rest_ != nullptr) {
+    for (int k = 0; k + 1 < kMaxChunks; ++k)
+      ::operator delete(rest_[k]);
+    delete[] rest_;
+  }
+}
+
+Board LazyRep::inputBeforeProduction() {
+  std::lock_guard guard(lock_);
+  return unstartedInput();
+}
+
+namespace {
+
+LazyRep* pendingLazy(const Rep* rep) noexcept {
+  if (rep == nullptr || rep->kind != RepKind::lazy) return nullptr;
+  auto* lazy = const_cast<LazyRep*>(static_cast<const LazyRep*>(rep));
+  return lazy->finished() ? nullptr : lazy;
+}
+
+}  // namespace
+
+void produceChainBelow(const Board& board) {
+  LazyRep* top = pendingLazy(board.rep());
+  if (top == nullptr) return;
+  Board below = top->inputBeforeProduction();
+  // Reading `board` then nests one production only: nothing to do, and nothing allocated.
+  if (pendingLazy(below.rep()) == nullptr) return;
+  std::vector<Board> chain{board};
+  while (LazyRep* lazy = pendingLazy(below.rep())) {
+    Board next = lazy->inputBeforeProduction();
+    chain.push_back(std::move(below));
+    below = std::move(next);
+  }
+  // From the far end: each board's input is complete when it is produced. Each is dropped as
+  // soon as it is, so that a board's cells are freed once the board after it has finished too.
+  while (!chain.empty()) {
+    (void)chain.back().size();
+    chain.pop_back();
+  }
 }
 
 Window LazyRep::window(std::size_t index) {
@@ -68,7 +107,8 @@ Window LazyRep::window(std::size_t index) {
   int k = chunkOf(index);
   std::size_t start = chunkStart(k);
   std::size_t end = std::min(ready, start + chunkCapacity(k));
-  return {chunks_[k] + (index - start), chunks_[k] + (end - start)};
+  Cell* cells = chunk(k);
+  return {cells + (index - start), cells + (end - start)};
 }
 
 void LazyRep::produceThrough(std::size_t index) {
@@ -76,16 +116,16 @@ void LazyRep::produceThrough(std::size_t index) {
   std::size_t ready = ready_.load(std::memory_order_relaxed);
   while (ready <= index && !finished_.load(std::memory_order_relaxed)) {
     int k = chunkOf(ready);
-    if (chunks_[k] == nullptr) {
-      chunks_[k] = static_cast<Cell*>(::operator new(chunkCapacity(k) * sizeof(Cell)));
-    }
+    if (k > 0 && rest_ == nullptr) rest_ = new Cell* [kMaxChunks - 1] {};
+    Cell*& slot = k == 0 ? first_ : rest_[k - 1];
+    if (slot == nullptr) slot = static_cast<Cell*>(::operator new(chunkCapacity(k) * sizeof(Cell)));
     Cell cell;
     if (!produce(cell)) {
       finish();
       finished_.store(true, std::memory_order_release);
       break;
     }
-    chunks_[k][ready - chunkStart(k)] = cell;
+    slot[ready - chunkStart(k)] = cell;
     ++ready;
     ready_.store(ready, std::memory_order_release);
   }

@@ -1,5 +1,7 @@
 // The sequential generation step.
 
+#include <memory>
+
 #include "engine/LazyRep.hpp"
 #include <morvent/Lib.hpp>
 #include "engine/Probe.hpp"
@@ -20,7 +22,8 @@ class LifeRep final : public LazyRep {
  private:
   bool produce(Cell& out) override {
     if (!loop_) {
-      loop_.emplace(sortedSquares(input_), std::move(input_));
+      produceChainBelow(input_);
+      loop_ = std::make_unique<RuleLoop>(sortedSquares(input_), std::move(input_));
     }
     KeptPair kept;
     if (!loop_->next(kept)) return false;
@@ -31,9 +34,10 @@ class LifeRep final : public LazyRep {
     loop_.reset();
     input_ = Board{};
   }
+  Board unstartedInput() const override { return loop_ ? Board{} : input_; }
 
   Board input_;
-  std::optional<RuleLoop> loop_;
+  std::unique_ptr<RuleLoop> loop_;  // made at the first cell
 };
 
 }  // namespace

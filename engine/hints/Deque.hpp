@@ -136,6 +136,19 @@ class Deque {
     return Steal::taken;
   }
 
+  // Owner only. Drops every item: a thief that has not yet claimed one by its CAS on top never
+  // will. Moving top to bottom by CAS, as a steal moves it by one, so every steal that did claim
+  // an item is ordered before the clear (its CAS is in the release sequence the clear reads).
+  void clear() noexcept {
+    const std::int64_t b = bottom_.load(std::memory_order_relaxed);
+    // Acquire: reads the last steal's CAS, which orders each successful steal before us.
+    std::int64_t t = top_.load(std::memory_order_acquire);
+    while (t < b && !top_.compare_exchange_weak(t, b, std::memory_order_seq_cst,
+                                                std::memory_order_acquire)) {
+    }
+    topCache_ = b;
+  }
+
   // Any thread: a cheap, racy look that lets a thief skip a deque that is empty right now
   // without paying for the fence in steal. Relaxed: it is only a hint; steal decides.
   bool looksEmpty() const noexcept {

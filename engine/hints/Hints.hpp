@@ -2,9 +2,11 @@
 
 // The task-hint facility: small units of work offered to idle worker threads.
 //
-// A hint lives in a slot of type-stable storage: slot memory is never returned while the
-// process runs, so a worker that takes a stale hint (one whose step has long finished) only ever
-// touches a live slot, and the slot's tag tells it whether there is anything to do.
+// A hint lives in a slot that its thread recycles from step to step: a worker that takes a stale
+// hint (one whose value was already read) only ever touches a live slot, and the slot's tag tells
+// it whether there is anything to do. Slot memory is freed only once no pool and no worker holds
+// a pointer into it: beyond a few blocks kept for the next step, when the step's batch ends, and
+// all of it when the thread exits.
 //
 // The thread that offers owns the slot: it makes it, offers it, and reads its value. A reader
 // never waits for a worker: when no value is stored yet it does the work itself.
@@ -40,7 +42,8 @@ MORVENT_API void setThreadCount(int n);
 MORVENT_API int threadCount() noexcept;
 
 // The slots of one step on the calling thread. Slots made through a batch are recycled by the
-// next batch on the same thread; a thread holds at most one batch at a time.
+// next batch on the same thread; when the outermost batch ends, the hints still in the thread's
+// pool are dropped and the storage beyond a few blocks is freed.
 class MORVENT_API Batch {
  public:
   Batch() noexcept;
@@ -52,7 +55,7 @@ class MORVENT_API Batch {
   Slot* make(Work work, Cell input);
 
  private:
-  void* arena_;
+  void* record_;  // the thread's record, once the batch has made a slot or found one
 };
 
 // Puts the slot into the calling thread's pool. O(1), lock-free, no system call unless a worker

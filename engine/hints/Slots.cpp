@@ -9,10 +9,14 @@
 // holding a stale pointer either claims exactly the hint whose input it then reads, or does
 // nothing; and its final store cannot land on a newer generation.
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/hints/Slots.hpp"
 #include "engine/hints/Threads.hpp"
@@ -23,46 +27,26 @@ namespace detail {
 
 namespace {
 
-// The process-wide block pool. Leaked on purpose, like every block: stale pointers into a block
-// must stay valid until the process ends. Only growing and trimming take its mutex.
-struct BlockPool {
-  std::mutex mutex;
-  Block* all = nullptr;
-  Block* free = nullptr;
-};
-
-BlockPool& blockPool() {
-  static BlockPool* const instance = new BlockPool;
-  return *instance;
+// A zeroed block mapped from the system, on a huge-page boundary and advised to be backed by a
+// huge page (advice only: without, it works the same with more faults); throws std::bad_alloc
+// when none can be had.
+Block* mapBlock() {
+  constexpr std::size_t kSpan = 2 * kBlockBytes;
+  void* p = ::mmap(nullptr, kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~(std::uintptr_t{kBlockBytes} - 1);
+  if (aligned != start) ::munmap(p, aligned - start);
+  const std::uintptr_t tail = aligned + kBlockBytes;
+  if (tail != start + kSpan) ::munmap(reinterpret_cast<void*>(tail), start + kSpan - tail);
+  auto* block = reinterpret_cast<void*>(aligned);
+  (void)::madvise(block, kBlockBytes, MADV_HUGEPAGE);
+  return static_cast<Block*>(block);
 }
 
-// A block from the pool, or a new zeroed one (zero is a valid tag: generation 0, free). The
-// mutex orders the previous holder's use of a pooled block before ours.
-Block* takeBlock() {
-  BlockPool& pool = blockPool();
-  {
-    std::lock_guard lock(pool.mutex);
-    if (pool.free != nullptr) {
-      Block* block = pool.free;
-      pool.free = block->nextFree;
-      return block;
-    }
-  }
-  Block* block = new Block;
-  std::lock_guard lock(pool.mutex);
-  block->nextAll = pool.all;
-  pool.all = block;
-  return block;
-}
-
-void giveBlocks(Block* const* first, Block* const* last) noexcept {
-  if (first == last) return;
-  BlockPool& pool = blockPool();
-  std::lock_guard lock(pool.mutex);
-  for (; first != last; ++first) {
-    (*first)->nextFree = pool.free;
-    pool.free = *first;
-  }
+void unmapBlocks(Block* const* first, Block* const* last) noexcept {
+  for (; first != last; ++first)
+    ::munmap(*first, sizeof(Block));
 }
 
 // Moves the cursor to the next block, taking one from the pool when the arena holds no more.
@@ -73,7 +57,7 @@ void nextBlock(Arena& arena) {
     if (arena.blocks.size() == arena.blocks.capacity()) {
       arena.blocks.reserve(2 * arena.blocks.size() + 1);
     }
-    arena.blocks.push_back(takeBlock());
+    arena.blocks.push_back(mapBlock());
   }
   Block* block = arena.blocks[arena.used++];
   arena.next = block->slots;
@@ -103,23 +87,42 @@ void enterBatch(Arena& arena) noexcept {
   arena.next = arena.end = nullptr;
 }
 
-void leaveBatch(Arena& arena) noexcept {
+void leaveBatch(Arena& arena, Pool* pool) noexcept {
   if (--arena.depth > 0) return;
   if (arena.blocks.size() > kKeptBlocks) {
-    giveBlocks(arena.blocks.data() + kKeptBlocks, arena.blocks.data() + arena.blocks.size());
+    if (pool != nullptr) quiesce(*pool);
+    unmapBlocks(arena.blocks.data() + kKeptBlocks, arena.blocks.data() + arena.blocks.size());
     arena.blocks.resize(kKeptBlocks);
   }
   arena.used = 0;
   arena.next = arena.end = nullptr;
 }
 
-void releaseArena(Arena& arena) noexcept {
-  giveBlocks(arena.blocks.data(), arena.blocks.data() + arena.blocks.size());
+void releaseArena(Arena& arena, Pool* pool) noexcept {
+  if (pool != nullptr) quiesce(*pool);
+  unmapBlocks(arena.blocks.data(), arena.blocks.data() + arena.blocks.size());
   arena.blocks.clear();
   arena.blocks.shrink_to_fit();
   arena.used = 0;
   arena.depth = 0;
   arena.next = arena.end = nullptr;
+}
+
+void quiesce(Pool& pool) noexcept {
+  pool.deque.clear();
+  // Acquire: pairs with the thief's release when it leaves, so its runs of slots it took before
+  // the clear happen before the caller frees them. A thief that took a slot before the clear
+  // set the flag before its take, which the clear read (see Deque::clear), so the flag is seen
+  // set until that thief leaves. A thief holds it for a few tiny hints; waiting is short.
+  for (int spins = 0; pool.thief.load(std::memory_order_acquire); ++spins) {
+    if (spins < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
 }
 
 bool runHint(Slot& slot) noexcept {
@@ -154,26 +157,28 @@ using detail::Arena;
 using detail::stateOf;
 using detail::withState;
 
-Batch::Batch() noexcept : arena_(nullptr) {
+Batch::Batch() noexcept : record_(nullptr) {
   // A thread without a record yet opens the arena at its first make (which may allocate).
   if (detail::tlsRecord != nullptr) {
-    arena_ = &detail::tlsRecord->arena;
-    detail::enterBatch(*static_cast<Arena*>(arena_));
+    record_ = detail::tlsRecord;
+    detail::enterBatch(detail::tlsRecord->arena);
   }
 }
 
 Batch::~Batch() {
-  if (arena_ != nullptr) detail::leaveBatch(*static_cast<Arena*>(arena_));
+  if (record_ == nullptr) return;
+  auto* record = static_cast<detail::ThreadRecord*>(record_);
+  detail::leaveBatch(record->arena, record->pool);
 }
 
 Slot* Batch::make(Work work, Cell input) {
   if (work == nullptr) throw std::invalid_argument("hints::Batch::make: the work must not be null");
-  if (arena_ == nullptr) {
-    Arena& arena = detail::currentRecord().arena;
-    detail::enterBatch(arena);
-    arena_ = &arena;
+  if (record_ == nullptr) {
+    detail::ThreadRecord& record = detail::currentRecord();
+    detail::enterBatch(record.arena);
+    record_ = &record;
   }
-  Arena& arena = *static_cast<Arena*>(arena_);
+  Arena& arena = static_cast<detail::ThreadRecord*>(record_)->arena;
   for (;;) {
     if (arena.next == arena.end) detail::nextBlock(arena);
     Slot& slot = *arena.next++;

@@ -27,9 +27,10 @@ Registry& registry() {
   return *instance;
 }
 
-// Returns the thread's record when the thread exits. Its thread_local destructor runs after the
-// thread's last use of the facility; for the main thread it runs inside `exit`, while workers
-// may still steal from the record's pool, which is harmless: the pool and its slots live on.
+// Returns the thread's record when the thread exits, its slot storage freed. Its thread_local
+// destructor runs after the thread's last use of the facility; for the main thread it runs
+// inside `exit`, while workers may still steal from the record's pool: the storage is freed only
+// after the pool is quiesced, and the pool itself lives on with the record.
 struct ExitHook {
   void arm() noexcept {}
   ~ExitHook();
@@ -46,7 +47,7 @@ ExitHook::~ExitHook() {
   exitHookDone = true;
   tlsRecord = nullptr;
   if (record == nullptr) return;
-  releaseArena(record->arena);
+  releaseArena(record->arena, record->pool);
   Registry& reg = registry();
   std::lock_guard lock(reg.mutex);
   record->nextFree = reg.free;

@@ -3,10 +3,10 @@
 // Per-thread state of the facility: every thread that makes, offers or runs hints owns one
 // record, with its counters, its pool and its slots.
 //
-// Records, pools and blocks are never freed. A record (with its pool) goes to a free list when
-// its thread exits and is taken by the next new thread, so counters keep the totals of exited
-// threads and a stale pool entry stays harmless. Everything is reachable from globals, so the
-// leak checker sees it as in use.
+// Records and pools are never freed (a thread's slot blocks are; see Slots.hpp). A record (with
+// its pool) goes to a free list when its thread exits and is taken by the next new thread, so
+// counters keep the totals of exited threads. Everything is reachable from globals, so the leak
+// checker sees it as in use.
 
 #include <atomic>
 #include <cstdint>
@@ -31,8 +31,11 @@ struct Pool {
   explicit Pool(std::size_t capacity) : deque(capacity) {}
 
   Deque<Slot*> deque;
-  alignas(64) std::atomic<bool> thief{false};  // a worker is visiting
-  std::atomic<std::int64_t> nextVisit{0};      // steady-clock nanoseconds
+  // Held by a thread while it steals from the deque and runs what it took: taken by exchange
+  // with acquire before the first steal, released with release after the last run. The owner
+  // frees slot storage only after seeing it clear (`quiesce`).
+  alignas(64) std::atomic<bool> thief{false};
+  std::atomic<std::int64_t> nextVisit{0};  // steady-clock nanoseconds
   // The deque's push count when a visit last found nothing to compute (only stale entries, or
   // none): until the owner pushes again the pool gives a worker no reason to stay awake. Hints
   // deeper in it are then left to their readers, which is always allowed.

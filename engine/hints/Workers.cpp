@@ -1,9 +1,5 @@
 #include "engine/hints/Workers.hpp"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Futex.hpp"
 #include "engine/hints/Hints.hpp"
 #include "engine/hints/Slots.hpp"
 #include "engine/hints/Threads.hpp"
@@ -70,17 +67,8 @@ struct Sleeper {
   bool listed = false;      // guarded by SleepState::mutex
 };
 
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
-
-long futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected, const timespec* timeout) {
-  return syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected,
-                 timeout, nullptr, 0);
-}
-
-void futexWake(std::atomic<std::uint32_t>& word) {
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr,
-          nullptr, 0);
-}
+using Lib::detail::futexWait;
+using Lib::detail::futexWakeOne;
 
 // Who sleeps, and how many workers are awake. Workers take the mutex to fall asleep and to
 // leave a sleep on their own; an offer only try_locks it, so an offer never waits.
@@ -295,7 +283,7 @@ void stopLocked(WorkerSet& set) noexcept {
     }
   }
   for (std::size_t i = 0; i < set.threads.size(); ++i)
-    futexWake(set.sleepers[i]->word);
+    futexWakeOne(set.sleepers[i]->word);
   const std::thread::id self = std::this_thread::get_id();
   for (std::thread& thread : set.threads) {
     // `exit` called from inside a hint's work: that worker cannot join itself.
@@ -371,7 +359,7 @@ void wakeOne() noexcept {
   state.publish();
   sleeper->word.fetch_add(1, std::memory_order_relaxed);
   lock.unlock();
-  futexWake(sleeper->word);
+  futexWakeOne(sleeper->word);
 }
 
 void ensureWorkersStarted() noexcept {

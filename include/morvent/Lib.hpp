@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -48,9 +49,12 @@ MORVENT_API Board morvent(const Board& board);
 
 #endif  // MORVENT_LIB_TYPES_ONLY
 
-// A non-owning reference to a step function: a plain function such as `life` or any callable,
-// capturing lambdas included. It never allocates; the callable must outlive the call it is
-// passed to, as a temporary argument does.
+// A non-owning reference to a step function: any callable from `const Board&` to `Board`, such
+// as `life`, a function pointer, a lambda (captureless, capturing or generic), a function object
+// or a `std::function`. It never allocates. Functions, function pointers and captureless lambdas
+// are held as function pointers, so they stay valid however long the reference is kept; any
+// other callable is held by address and must outlive the call it is passed to, as a temporary
+// argument does.
 class StepFunction {
  public:
   using Pointer = Board (*)(const Board&);
@@ -58,17 +62,34 @@ class StepFunction {
   StepFunction(Pointer fn) noexcept : call_(&callPointer), fn_(fn) {}
 
   template <class F>
-  requires(!std::is_convertible_v<F&&, Pointer> &&
-           !std::is_same_v<std::remove_cvref_t<F>, StepFunction> &&
+  requires(!std::is_same_v<std::remove_cvref_t<F>, StepFunction> &&
            std::is_invocable_r_v<Board, F&, const Board&>) StepFunction(F&& f)
-  noexcept
-      : call_(&callObject<std::remove_reference_t<F>>),
-        obj_(const_cast<void*>(static_cast<const void*>(&f))) {}
+  noexcept {
+    using Plain = std::remove_cvref_t<F>;
+    if constexpr (std::is_convertible_v<F&&, Pointer> &&
+                  (std::is_empty_v<Plain> || !std::is_class_v<Plain>)) {
+      // A function of this very signature, or a captureless lambda (generic ones included).
+      call_ = &callPointer;
+      fn_ = static_cast<Pointer>(f);
+    } else if constexpr (std::is_function_v<std::remove_pointer_t<std::decay_t<F>>>) {
+      // A function of another signature that takes a board and gives one, such as `Board(Board)`.
+      using Other = std::decay_t<F>;
+      call_ = &callOther<Other>;
+      other_ = reinterpret_cast<void (*)()>(static_cast<Other>(f));
+    } else {
+      call_ = &callObject<std::remove_reference_t<F>>;
+      obj_ = const_cast<void*>(static_cast<const void*>(std::addressof(f)));
+    }
+  }
 
   Board operator()(const Board& board) const { return call_(*this, board); }
 
  private:
   static Board callPointer(const StepFunction& self, const Board& board) { return self.fn_(board); }
+  template <class P>
+  static Board callOther(const StepFunction& self, const Board& board) {
+    return reinterpret_cast<P>(self.other_)(board);
+  }
   template <class F>
   static Board callObject(const StepFunction& self, const Board& board) {
     return (*static_cast<F*>(self.obj_))(board);
@@ -77,6 +98,7 @@ class StepFunction {
   Board (*call_)(const StepFunction&, const Board&);
   union {
     Pointer fn_;
+    void (*other_)();
     void* obj_;
   };
 };

@@ -6,10 +6,13 @@
 #include <malloc.h>
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <morvent/Lib.hpp>
@@ -159,6 +162,46 @@ void BM_LifeRandomBoard(benchmark::State& state) {
 void BM_MorventRandomBoard(benchmark::State& state) {
   randomBoardStep(state, morventStep);
 }
+
+// Eight threads ask at once for the first cell of one unread `life` result of a random board:
+// one produces it (the whole concatenation and sort), the others wait. Reported: the CPU time
+// of all eight over that of the producer alone (goal: at most about 1.1).
+void BM_WaitersOnUnreadLife(benchmark::State& state) {
+  constexpr int kThreads = 8;
+  const Board board(randomCells(state.range(0)));
+  double ratio = 0;
+  for (auto _ : state) {
+    const Board next = Lib::life(board);
+    std::barrier start(kThreads);
+    std::vector<double> cpu(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        benchmark::DoNotOptimize(*next.begin());
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        cpu[t] = static_cast<double>(b.tv_sec - a.tv_sec) +
+                 static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
+      });
+    }
+    for (auto& t : threads)
+      t.join();
+    double total = 0, most = 0;
+    for (double c : cpu) {
+      total += c;
+      most = std::max(most, c);
+    }
+    ratio = std::max(ratio, total / most);
+  }
+  state.counters["cpuAllOverProducer"] = ratio;
+}
+BENCHMARK(BM_WaitersOnUnreadLife)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_StableSortOfSquares)
     ->Arg(1000)

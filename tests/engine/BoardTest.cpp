@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace testcells;
+using namespace EngineTest;
 using Lib::Board;
 using Lib::Cell;
 
@@ -39,13 +39,15 @@ TEST(Board, CopiesShareOneRepresentationAndIterate) {
 }
 
 TEST(Board, DroppingALongChainOfUnreadBoardsDoesNotRecurse) {
-  // Each unread result holds the board it is computed from.
-  Board b{{0, 0}, {0, 1}, {1, 0}, {1, 1}};
-  for (int i = 0; i < 200'000; ++i)
-    b = Lib::life(b);
-  EXPECT_TRUE(Lib::probe::isLazy(b));
-  b = Board{};
-  SUCCEED();
+  // Each unread result holds the board it is computed from; on a small stack a release that
+  // recursed down the chain would overflow it.
+  onSmallStack([] {
+    Board b{{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int i = 0; i < 200'000; ++i)
+      b = Lib::life(b);
+    EXPECT_TRUE(Lib::probe::isLazy(b));
+    b = Board{};
+  });
 }
 
 TEST(Board, ReadersRacingTheEndOfProductionSeeEveryCell) {

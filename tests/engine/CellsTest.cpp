@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace testcells;
+using namespace EngineTest;
 using Lib::Cell;
 
 struct OrderCase {

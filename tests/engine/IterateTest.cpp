@@ -1,10 +1,12 @@
+#include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "tests/engine/TestSupport.hpp"
 
 namespace {
 
-using namespace testcells;
+using namespace EngineTest;
 using Lib::Board;
 using Lib::Cell;
 
@@ -142,6 +144,63 @@ TEST(StepFunction, ForwardsToCapturingCallables) {
   EXPECT_EQ(calls, 2);
   const Lib::StepFunction ref = Lib::life;
   EXPECT_EQ(ref(Lib::startBoard).toVector(), (Cells{{1, 2}}));
+}
+
+// Every form of callable from board to board is a step function.
+Board lifeByValue(Board b) {
+  return Lib::life(b);
+}
+struct LifeObject {
+  Board operator()(const Board& b) const { return Lib::life(b); }
+};
+
+constexpr auto kCaptureless = [](const Board& b) { return Lib::life(b); };
+constexpr auto kGeneric = [](const auto& b) { return Lib::life(b); };
+constexpr auto kGenericByValue = [](auto b) { return Lib::morvent(b); };
+constexpr auto kNotAStep = [](int x) { return x; };
+
+static_assert(std::is_convertible_v<decltype(kCaptureless), Lib::StepFunction>);
+static_assert(std::is_convertible_v<decltype(kGeneric), Lib::StepFunction>);
+static_assert(std::is_convertible_v<decltype(kGenericByValue), Lib::StepFunction>);
+static_assert(std::is_convertible_v<std::function<Board(const Board&)>, Lib::StepFunction>);
+static_assert(std::is_convertible_v<LifeObject, Lib::StepFunction>);
+static_assert(std::is_convertible_v<decltype(&lifeByValue), Lib::StepFunction>);
+static_assert(std::is_convertible_v<decltype(lifeByValue), Lib::StepFunction>);
+// Whatever cannot be called with a board, or does not give one back, is refused.
+static_assert(!std::is_constructible_v<Lib::StepFunction, int>);
+static_assert(!std::is_constructible_v<Lib::StepFunction, Board>);
+static_assert(!std::is_constructible_v<Lib::StepFunction, decltype(kNotAStep)>);
+static_assert(!std::is_constructible_v<Lib::StepFunction, int (*)(int)>);
+static_assert(!std::is_constructible_v<Lib::StepFunction, void (*)(const Board&)>);
+
+TEST(StepFunction, AcceptsEveryFormOfCallable) {
+  const Cells once{{1, 2}};
+  EXPECT_EQ(Lib::driver([](const Board& b) { return Lib::life(b); }, 2).toVector(), once);
+  EXPECT_EQ(Lib::driver([](const auto& b) { return Lib::morvent(b); }, 2).toVector(), once);
+  EXPECT_EQ(Lib::driver([](const Board& b) noexcept { return Lib::life(b); }, 2).toVector(), once);
+  EXPECT_EQ(Lib::driver(kGenericByValue, 2).toVector(), once);
+  int calls = 0;
+  EXPECT_EQ(Lib::driver(
+                [&calls](const auto& b) {
+                  ++calls;
+                  return Lib::life(b);
+                },
+                2)
+                .toVector(),
+            once);
+  EXPECT_EQ(calls, 1);
+  const std::function<Board(const Board&)> function = Lib::morvent;
+  EXPECT_EQ(Lib::driver(function, 2).toVector(), once);
+  EXPECT_EQ(Lib::driver(LifeObject{}, 2).toVector(), once);
+  const LifeObject constObject;
+  EXPECT_EQ(Lib::testDriver(constObject, 2, Lib::startBoard).toVector(), once);
+  EXPECT_EQ(Lib::driver(lifeByValue, 2).toVector(), once);
+  EXPECT_EQ(Lib::driver(&lifeByValue, 2).toVector(), once);
+  Board (*pointer)(const Board&) = &Lib::morvent;
+  EXPECT_TRUE(Lib::testLifeFunc(Lib::startBoard, pointer, 2, Board(once)));
+  // Held as a function pointer: it stays valid after the lambda it came from is gone.
+  const Lib::StepFunction kept = [](const Board& b) { return Lib::life(b); };
+  EXPECT_EQ(Lib::driver(kept, 2).toVector(), once);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <barrier>
 #include <map>
 #include <random>
 #include <set>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using namespace testcells;
+using namespace EngineTest;
 using Lib::Board;
 using Lib::Cell;
 
@@ -165,6 +166,69 @@ TEST(Life, ResultOfALazyBoardIsTheStepOfItsCells) {
   const Board first = Lib::life(Board{{0, 0}, {0, 0}, {0, 0}, {0, 0}});
   EXPECT_EQ(*first.begin(), (Cell{-1, -1}));
   EXPECT_EQ(Lib::life(first).toVector(), referenceStep(kSquareOf00));
+}
+
+const Cells kPlus{{0, 1}, {1, 0}, {-1, 0}, {0, -1}};
+const Cells kPlusSorted{{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
+
+// Every unread result needs the whole board before it, so reading the last of a chain reads all
+// of them; on a small stack that must not nest one level per result.
+TEST(Life, ReadingALongChainOfUnreadResultsRunsInConstantStack) {
+  onSmallStack([] {
+    Board b(kPlus);  // period 2
+    for (int i = 0; i < 1'000'000; ++i)
+      b = Lib::life(b);
+    EXPECT_EQ(b.toVector(), kPlusSorted);
+  });
+}
+
+TEST(Life, ChainsOfUnreadResultsBetweenParallelStepsRunInConstantStack) {
+  onSmallStack([] {
+    Board b(kPlus);
+    for (int round = 0; round < 10; ++round) {
+      for (int i = 0; i < 100'000; ++i)
+        b = Lib::life(b);
+      b = Lib::morvent(b);  // reads the whole unread chain below it
+      ASSERT_FALSE(Lib::probe::isLazy(b));
+      ASSERT_EQ(b.toVector(), round % 2 == 0 ? referenceStep(kPlus) : kPlusSorted) << round;
+    }
+    for (int i = 0; i < 100'000; ++i)
+      b = Lib::life(b);
+    EXPECT_EQ(b.toVector(), kPlusSorted) << "an even number of steps in all";
+  });
+}
+
+// Threads that ask for the first cell of a result another thread is producing wait for it: the
+// whole concatenation and sort. They must sleep meanwhile, not burn a core each. Only CPU time
+// is compared, never wall time, and the bound leaves a wide margin: sleeping waiters use about a
+// thousandth of the producer's time, spinning ones about as much as it each.
+TEST(Life, ThreadsWaitingForAResultBeingProducedSleep) {
+  constexpr int kThreads = 8;
+  const Board input(randomCells(200'000));
+  const Board next = Lib::life(input);
+  std::barrier start(kThreads);
+  std::vector<double> cpu(kThreads);
+  std::vector<Cell> first(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      const double before = threadCpuSeconds();
+      first[t] = *next.begin();
+      cpu[t] = threadCpuSeconds() - before;
+    });
+  }
+  for (auto& t : threads)
+    t.join();
+  for (const Cell& c : first)
+    EXPECT_EQ(c, first[0]);
+  std::sort(cpu.begin(), cpu.end());
+  const double producer = cpu.back();
+  double waiters = 0;
+  for (int t = 0; t + 1 < kThreads; ++t)
+    waiters += cpu[t];
+  EXPECT_LE(waiters, 0.1 * producer)
+      << "producer " << producer << " s, waiters " << waiters << " s of CPU";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace testcells;
+using namespace EngineTest;
 using Lib::Board;
 using Lib::Cell;
 namespace hints = Lib::hints;
@@ -135,6 +135,28 @@ TEST_F(Morvent, ManyCallersAtOnceAgreeWithLife) {
     c.join();
   for (int t = 0; t < 4; ++t)
     EXPECT_EQ(failures[t], 0) << "caller " << t;
+}
+
+// The hint storage of a step is given back once the step has returned, and a thread's storage
+// when the thread exits: after a large step, and after eight threads ran one each at once and
+// exited, the process holds about what it held before.
+TEST_F(Morvent, GivesItsHintStorageBackAfterTheStepAndAtThreadExit) {
+  if (kSanitized) GTEST_SKIP() << "resident memory is the sanitizer runtime's";
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  constexpr std::int64_t kAllowed = 16 * kMiB;
+  const Board input(randomCells(1'000'000));
+  const std::int64_t before = residentBytes();
+  ASSERT_GT(before, 0);
+  EXPECT_GT(Lib::morvent(input).size(), 0u);
+  EXPECT_LE(residentBytes() - before, kAllowed)
+      << "after one step: " << (residentBytes() - before) / kMiB << " MiB more";
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&input] { EXPECT_GT(Lib::morvent(input).size(), 0u); });
+  for (auto& t : threads)
+    t.join();
+  EXPECT_LE(residentBytes() - before, kAllowed)
+      << "after eight threads: " << (residentBytes() - before) / kMiB << " MiB more";
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void ReplacedAllocation::release(void* block) noexcept {
 
 namespace {
 
-using namespace testcells;
+using namespace EngineTest;
 using Lib::Board;
 using Lib::Cell;
 

@@ -23,10 +23,10 @@ TEST(Deque, RejectsACapacityThatIsNotAPowerOfTwo) {
   EXPECT_EQ(Deque<std::uint64_t>{4096}.capacity(), 4096u);
 }
 
-// Random owner operations (push, take) and steals from the same thread, mirrored on a
-// std::deque: push at the back, take from the back, steal from the front. Phases that favour
-// pushing fill the deque (drops), phases that favour taking empty it; the indices run far past
-// the capacity, so every cell is reused many times.
+// Random owner operations (push, take, now and then clear) and steals from the same thread,
+// mirrored on a std::deque: push at the back, take from the back, steal from the front. Phases that
+// favour pushing fill the deque (drops), phases that favour taking empty it; the indices run far
+// past the capacity, so every cell is reused many times.
 class DequeModel : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(DequeModel, MatchesAReferenceModel) {
@@ -35,13 +35,17 @@ TEST_P(DequeModel, MatchesAReferenceModel) {
   std::deque<std::uint64_t> model;
   std::mt19937_64 rng(12345 + capacity);
   std::uint64_t nextItem = 1;
-  int drops = 0, emptyTakes = 0, emptySteals = 0;
+  int drops = 0, emptyTakes = 0, emptySteals = 0, clears = 0;
 
   for (int op = 0; op < 40000; ++op) {
     const bool fillPhase = (op / 97) % 2 == 0;
     const unsigned roll = rng() % 100;
     const unsigned pushShare = fillPhase ? 70 : 30;
-    if (roll < pushShare) {
+    if (op % 5000 == 4999) {
+      deque.clear();  // the owner drops everything: later steals and takes find none of it
+      model.clear();
+      ++clears;
+    } else if (roll < pushShare) {
       const bool pushed = deque.push(nextItem);
       ASSERT_EQ(pushed, model.size() < capacity) << "op " << op;
       if (pushed) {
@@ -78,6 +82,7 @@ TEST_P(DequeModel, MatchesAReferenceModel) {
   EXPECT_GT(drops, 0);
   EXPECT_GT(emptyTakes, 0);
   EXPECT_GT(emptySteals, 0);
+  EXPECT_GT(clears, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacities, DequeModel, ::testing::Values(2, 16, 128),

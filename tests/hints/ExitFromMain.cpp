@@ -14,15 +14,15 @@ int main() {
   std::thread early([] {
     hints::Batch batch;
     for (int i = 0; i < 3000; ++i)
-      hints::offer(batch.make(hintsTest::slowMix, {i, -i}));
+      hints::offer(batch.make(HintsTest::slowMix, {i, -i}));
   });
   early.join();
 
   hints::Batch batch;
   for (int i = 0; i < 20000; ++i) {
-    hints::Slot* slot = batch.make(hintsTest::slowMix, {i, 2 * i});
+    hints::Slot* slot = batch.make(HintsTest::slowMix, {i, 2 * i});
     hints::offer(slot);
-    if (i % 2 == 0 && hints::read(*slot) != hintsTest::slowMix({i, 2 * i})) return 1;
+    if (i % 2 == 0 && hints::read(*slot) != HintsTest::slowMix({i, 2 * i})) return 1;
   }
   return 0;
 }

@@ -14,12 +14,12 @@ int main() {
   hints::setThreadCount(8);
   hints::Batch batch;
   for (int i = 0; i < 5000; ++i)
-    hints::offer(batch.make(hintsTest::slowMix, {i, i}));
+    hints::offer(batch.make(HintsTest::slowMix, {i, i}));
 
   std::thread exiter([] {
     hints::Batch own;
     for (int i = 0; i < 20000; ++i)
-      hints::offer(own.make(hintsTest::slowMix, {-i, i}));
+      hints::offer(own.make(HintsTest::slowMix, {-i, i}));
     std::exit(0);
   });
   exiter.join();  // never returns: the process ends inside exit

@@ -23,9 +23,9 @@ using hints::Slot;
 using hints::SlotState;
 using hints::testing::Counters;
 using hints::testing::Mode;
-using hintsTest::mix;
-using hintsTest::slowMix;
-using hintsTest::swapNegate;
+using HintsTest::mix;
+using HintsTest::slowMix;
+using HintsTest::swapNegate;
 using Lib::Cell;
 
 SlotState stateOf(const Slot& slot) {
@@ -281,6 +281,48 @@ TEST_F(HintFacility, AFullPoolDropsAWindowOfOffersThenTakesHintsAgain) {
   hints::read(*slot);
 }
 
+// A thief inside the pool when the owner's batch ends holds up the freeing of the batch's slot
+// storage until it leaves: the slot it took stays valid while it runs the hint. The slot lies in
+// a block beyond those a thread keeps, so an owner that did not wait would unmap it under the
+// thief, which then faults.
+TEST_F(HintFacility, SlotStorageIsFreedOnlyAfterTheThiefInsideThePoolLeaves) {
+  start(1);  // no workers: the test thread is the only thief
+  namespace detail = hints::detail;
+  constexpr std::size_t kSlots = (detail::kKeptBlocks + 1) * detail::kSlotsPerBlock;
+  std::atomic<detail::Pool*> pool{nullptr};
+  std::atomic<bool> stolen{false};
+  std::atomic<bool> ended{false};
+  std::thread owner([&] {
+    {
+      Batch batch;
+      Slot* last = nullptr;
+      for (std::size_t i = 0; i < kSlots; ++i)
+        last = batch.make(mix, {static_cast<std::int64_t>(i), 1});
+      hints::offer(last);  // the pool's only entry
+      pool.store(detail::currentRecord().pool);
+      while (!stolen.load())
+        std::this_thread::yield();
+    }
+    ended.store(true);
+  });
+  while (pool.load() == nullptr)
+    std::this_thread::yield();
+  detail::Pool& p = *pool.load();
+  ASSERT_FALSE(p.thief.exchange(true, std::memory_order_acquire));
+  Slot* slot = nullptr;
+  ASSERT_EQ(p.deque.steal(slot), detail::Steal::taken);
+  stolen.store(true);
+  // Time for an owner that does not wait to end its batch and unmap the slot's block.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(ended.load()) << "the batch ended while a thief was inside its pool";
+  EXPECT_TRUE(detail::runHint(*slot));
+  const std::int64_t last = static_cast<std::int64_t>(kSlots - 1);
+  EXPECT_EQ((Cell{slot->outX.load(), slot->outY.load()}), mix({last, 1}));
+  p.thief.store(false, std::memory_order_release);
+  owner.join();
+  EXPECT_TRUE(ended.load());
+}
+
 TEST_F(HintFacility, CountersKeepTheTotalsOfExitedThreads) {
   start(1);
   auto offerAndRead = [](int hintsToOffer) {
@@ -340,8 +382,13 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
   for (int b = 0; b < 1500; ++b) {
     Batch batch;
     made.clear();
-    // Now and then a batch larger than a block and than the pool.
-    const std::size_t n = rng() % 40 == 0 ? 6000 : rng() % 300;
+    // Now and then a batch larger than a block and than the pool, and rarely one larger than
+    // the storage a thread keeps, whose end frees blocks while thieves are at work.
+    constexpr std::size_t kBlock = hints::detail::kSlotsPerBlock;
+    constexpr std::size_t kKept = hints::detail::kKeptBlocks * kBlock;
+    const std::size_t n = rng() % 150 == 0  ? kKept + 5000
+                          : rng() % 40 == 0 ? kBlock + 5000
+                                            : rng() % 300;
     const bool alternate = rng() % 2 == 0;  // read each hint right after offering the next
     for (std::size_t i = 0; i < n; ++i) {
       const hints::Work work = works[rng() % 3];
@@ -362,16 +409,18 @@ void offerBatches(unsigned seed, OffererTotals& totals) {
   }
 }
 
-// Steals from every pool until told to stop; returns how many values it computed.
+// Steals from every pool until told to stop, holding the pool's thief flag as a worker does;
+// returns how many values it computed.
 std::uint64_t stealFast(const std::atomic<bool>& stop) {
   namespace detail = hints::detail;
   std::uint64_t runs = 0;
   while (!stop.load(std::memory_order_acquire)) {
     for (int i = 0; i < detail::poolCount(); ++i) {
+      detail::Pool& pool = *detail::poolAt(i);
+      if (pool.thief.exchange(true, std::memory_order_acquire)) continue;
       Slot* slot = nullptr;
-      if (detail::poolAt(i)->deque.steal(slot) == detail::Steal::taken) {
-        runs += detail::runHint(*slot);
-      }
+      if (pool.deque.steal(slot) == detail::Steal::taken) runs += detail::runHint(*slot);
+      pool.thief.store(false, std::memory_order_release);
     }
   }
   return runs;

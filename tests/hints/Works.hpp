@@ -7,7 +7,7 @@
 
 #include <morvent/Cell.hpp>
 
-namespace hintsTest {
+namespace HintsTest {
 
 inline std::int64_t wrap(std::uint64_t v) {
   return static_cast<std::int64_t>(v);
@@ -34,4 +34,4 @@ inline Lib::Cell slowMix(Lib::Cell c) noexcept {
   return {wrap(x), wrap(y)};
 }
 
-}  // namespace hintsTest
+}  // namespace HintsTest
