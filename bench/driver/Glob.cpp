@@ -15,6 +15,62 @@ std::string describe(std::string_view pattern, std::string_view problem) {
   return "glob pattern \"" + std::string(pattern) + "\": " + std::string(problem);
 }
 
+// Appends a unit as the pattern spelled it: a code point in UTF-8, an invalid byte as itself.
+void appendUnit(std::string& out, char32_t unit) {
+  if (unit >= kInvalidByteBase) {
+    out += static_cast<char>(unit - kInvalidByteBase);
+  } else if (unit < 0x80) {
+    out += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    out += static_cast<char>(0xC0 | unit >> 6);
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  } else if (unit < 0x10000) {
+    out += static_cast<char>(0xE0 | unit >> 12);
+    out += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | unit >> 18);
+    out += static_cast<char>(0x80 | (unit >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (unit & 0x3F));
+  }
+}
+
+// The named classes of a bracket expression, with their members in the C locale: ASCII only.
+struct NamedClass {
+  std::u32string_view name;
+  bool (*contains)(char32_t c);
+};
+
+constexpr bool isUpper(char32_t c) {
+  return c >= U'A' && c <= U'Z';
+}
+constexpr bool isLower(char32_t c) {
+  return c >= U'a' && c <= U'z';
+}
+constexpr bool isDigit(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
+constexpr bool isGraph(char32_t c) {
+  return c > U' ' && c < 0x7F;
+}
+
+constexpr NamedClass kNamedClasses[] = {
+    {U"alnum", [](char32_t c) { return isUpper(c) || isLower(c) || isDigit(c); }},
+    {U"alpha", [](char32_t c) { return isUpper(c) || isLower(c); }},
+    {U"blank", [](char32_t c) { return c == U' ' || c == U'\t'; }},
+    {U"cntrl", [](char32_t c) { return c < U' ' || c == 0x7F; }},
+    {U"digit", isDigit},
+    {U"graph", isGraph},
+    {U"lower", isLower},
+    {U"print", [](char32_t c) { return c == U' ' || isGraph(c); }},
+    {U"punct", [](char32_t c) { return isGraph(c) && !isUpper(c) && !isLower(c) && !isDigit(c); }},
+    {U"space", [](char32_t c) { return c == U' ' || (c >= U'\t' && c <= U'\r'); }},
+    {U"upper", isUpper},
+    {U"xdigit",
+     [](char32_t c) { return isDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F'); }},
+};
+
 }  // namespace
 
 std::vector<char32_t> decodeUtf8(std::string_view text) {
@@ -84,11 +140,34 @@ struct GlobPattern::Compiler {
         ++at;
         return token;
       }
+      if (namedClass(token)) continue;
       const std::optional<std::pair<char32_t, char32_t>> range = classRange();
       if (!range) break;
       token.ranges.push_back(*range);
     }
     fail("unterminated character class");
+  }
+
+  // A member "[:name:]", added to the token's named classes; false, reading nothing, when the
+  // units here do not open one that closes, so that its "[" is an ordinary member.
+  bool namedClass(Token& token) {
+    if (units[at] != U'[' || at + 1 == units.size() || units[at + 1] != U':') return false;
+    std::size_t end = at + 2;
+    while (end + 1 < units.size() && !(units[end] == U':' && units[end + 1] == U']'))
+      ++end;
+    if (end + 1 >= units.size()) return false;
+    const std::u32string_view name(units.data() + at + 2, end - (at + 2));
+    for (std::size_t i = 0; i < std::size(kNamedClasses); ++i) {
+      if (kNamedClasses[i].name == name) {
+        token.namedClasses |= std::uint32_t{1} << i;
+        at = end + 2;
+        return true;
+      }
+    }
+    std::string spelled;
+    for (std::size_t i = at; i < end + 2; ++i)
+      appendUnit(spelled, units[i]);
+    fail("unknown character class \"" + spelled + "\"");
   }
 
   // One member, "low-high" or a single unit; nothing when the pattern ends inside an escape.
@@ -139,6 +218,9 @@ bool GlobPattern::tokenMatches(const Token& token, char32_t c) const {
       bool inClass = false;
       for (const auto& [low, high] : token.ranges) {
         if (c >= low && c <= high) inClass = true;
+      }
+      for (std::size_t i = 0; i < std::size(kNamedClasses); ++i) {
+        if ((token.namedClasses >> i & 1) != 0 && kNamedClasses[i].contains(c)) inClass = true;
       }
       return inClass != token.negated;
     }

@@ -49,6 +49,22 @@ TEST(GlobPattern, MatchesShellStyle) {
       {"?s", "\u03bcs", true, "a question mark takes a whole UTF-8 character"},
       {"[\u03b1-\u03c9]", "\u03bc", true, "ranges of code points"},
       {"*,000", "Parallel 100,000,000", true, "commas are ordinary"},
+      {"[[:upper:]]*", "Sequential", true, "a named class"},
+      {"[[:upper:]]*", "sequential", false, "a letter outside it"},
+      {"[![:upper:]]*", "sequential", true, "a negated named class"},
+      {"*[[:digit:]]", "Parallel 100", true, "digits"},
+      {"[[:digit:][:punct:]]", ",", true, "two classes in one bracket"},
+      {"[[:alpha:]_-]x", "-x", true, "a class beside single members"},
+      {"[[:alnum:]]", "μ", false, "classes hold ASCII only, as in the C locale"},
+      {"[[:space:]]", "\t", true, "a tab is space"},
+      {"[[:blank:]]", "\n", false, "a line end is space but not blank"},
+      {"[[:xdigit:]][[:xdigit:]]", "fF", true, "hexadecimal digits of either case"},
+      {"[[:cntrl:]]", "\x7f", true, "delete is a control character"},
+      {"[[:print:]]", " ", true, "a blank is printable"},
+      {"[[:graph:]]", " ", false, "but not graphic"},
+      {"[[:lower:]]", "q", true, "lower case"},
+      {"[[:alpha]", "a", true, "no closing \":]\": an ordinary \"[\" and letters"},
+      {"[[:alpha]", "[", true, "the \"[\" is a member too"},
   };
   for (const MatchCase& c : cases) {
     EXPECT_EQ(GlobPattern::compile(c.pattern).matches(c.text), c.matches)
@@ -63,6 +79,9 @@ TEST(GlobPattern, RefusesPatternsThatDoNotCompile) {
       {"[a\\", "glob pattern \"[a\\\": unterminated character class"},
       {"Seq\\", "glob pattern \"Seq\\\": trailing backslash"},
       {"[z-a]", "glob pattern \"[z-a]\": reversed range in character class"},
+      {"[[:vowel:]]", "glob pattern \"[[:vowel:]]\": unknown character class \"[:vowel:]\""},
+      {"[[:Upper:]]", "glob pattern \"[[:Upper:]]\": unknown character class \"[:Upper:]\""},
+      {"[[:upper:]", "glob pattern \"[[:upper:]\": unterminated character class"},
   };
   for (const auto& [pattern, message] : cases) {
     try {
