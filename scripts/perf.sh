@@ -2,8 +2,11 @@
 # Builds the perf targets (release) and runs them, printing each figure beside its goal. One
 # command for anyone who changes a hot path; not a test, and not run by CI (the figures depend on
 # the machine and its load: run it on a quiet machine and compare before and after a change).
-# Usage: scripts/perf.sh [--program]   (--program also times the whole program against its
-# floor program with perf/program/compare.py, which takes about a minute more)
+# The iteration-vs-floor figure comes from perf/program/compare.py: morvent-bench's step loop
+# against a program that makes the same calls into an empty step. Exit status 1 when a goal is
+# missed.
+# Usage: scripts/perf.sh [--default-run]   (also times one default run of the program against
+# its goal of 12 s, with the program's own output)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,7 +20,8 @@ for target in engine/perf_engine hints/hints_perf driver/driver_perf; do
   "build/release/perf/$target" --benchmark_format=json >"$out/$name.json" 2>"$out/$name.log"
 done
 
-python3 - "$out" <<'PY'
+status=0
+python3 - "$out" <<'PY' || status=1
 import json
 import sys
 
@@ -57,11 +61,7 @@ for n in sizes:
         row(f"n = {n}, {t} threads",
             get(f"BM_MorventRandomBoard/cells:{n}/threads:{t}") / get(f"BM_LifeRandomBoard/{n}"), 1.1)
 floor = get("BM_FloorEmptyCall")
-print(f"iteration vs floor (BM_DriverLifeHundredMillion per step / BM_FloorEmptyCall, "
-      f"{floor:.2f} ns)")
-row("Lib::driver(life), per step",
-    get("BM_DriverLifeHundredMillion/iterations:1") / 99_999_999 / floor, 1.25)
-print("empty-board step vs bare call (BM_*EmptyBoard / BM_FloorEmptyCall)")
+print(f"empty-board step vs bare call (BM_*EmptyBoard / BM_FloorEmptyCall, {floor:.2f} ns)")
 row("life", get("BM_LifeEmptyBoard") / floor, 1.25)
 row("morvent", get("BM_MorventEmptyBoard") / floor, 1.25)
 print("offer cost (hints_perf)")
@@ -72,9 +72,12 @@ print("analysis time (driver_perf analyseSamples/<samples>/<resamples>)")
 row("200 samples, 1000 resamples", get("analyseSamples/200/1000") / 1e6, 50, "ms")
 row("50 samples, 1000 resamples", get("analyseSamples/50/1000") / 1e6, 50, "ms")
 print("all goals met" if not missed else f"{len(missed)} goal(s) missed: " + "; ".join(missed))
+sys.exit(1 if missed else 0)
 PY
 
-if [ "${1:-}" = "--program" ]; then
-  python3 perf/program/compare.py --bench build/release/bench/morvent-bench \
-    --floor build/release/perf/program/program_floor
-fi
+echo "iteration vs floor (perf/program/compare.py: the program's step loop / the floor program)"
+default_run=(--no-default-run)
+[ "${1:-}" = "--default-run" ] && default_run=()
+python3 perf/program/compare.py --bench build/release/bench/morvent-bench \
+  --floor build/release/perf/program/program_floor "${default_run[@]}" || status=1
+exit "$status"
