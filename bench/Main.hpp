@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver/Driver.hpp"
 #include <morvent/Lib.hpp>
+#include "bench/driver/Driver.hpp"
 
 namespace Main {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/LazyRep.hpp"
 #include <morvent/Lib.hpp>
+#include "engine/LazyRep.hpp"
 #include "engine/Probe.hpp"
 #include "engine/Step.hpp"
 

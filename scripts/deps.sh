@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when any is missing.
 set -euo pipefail
-packages=(g++ clang libclang-rt-14-dev cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-  libeigen3-dev libboost-dev nlohmann-json3-dev python3 python3-lxml pkg-config
+packages=(g++ clang libclang-rt-14-dev clang-format clang-tidy cmake ninja-build libgtest-dev
+  libgmock-dev libbenchmark-dev libeigen3-dev libboost-dev nlohmann-json3-dev python3 python3-lxml
+  pkg-config
   chromium)
 if [ "${1:-}" = "--run-only" ]; then
   packages=(g++ cmake ninja-build libeigen3-dev libboost-dev nlohmann-json3-dev)

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/runtime/Runtime.hpp"
 #include <morvent/Threads.hpp>
+#include "bench/runtime/Runtime.hpp"
 
 namespace Runtime {
 

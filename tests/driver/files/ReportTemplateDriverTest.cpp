@@ -13,23 +13,23 @@ namespace FilesTest {
 using namespace Bench;
 namespace {
 
-using DriverTest::kCostUnit;
-using ::testing::ElementsAre;
 using DriverTest::fakeBenchmark;
 using DriverTest::FakeClock;
 using DriverTest::FakeMeter;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
+using DriverTest::kCostUnit;
 using DriverTest::RunResult;
 using DriverTest::runWith;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 TEST(ReportTemplateBeforeMeasuring, AFaultyTemplateStopsTheRunBeforeAnyBenchmark) {
   ScratchDir dir;
   writeFile(dir.file("unclosed.mustache"), "<p>\n{{#benchmarks}}{{name}}\n");
   // The misspelt name sits in a section that renders only with --regress.
   writeFile(dir.file("unrendered.mustache"),
-                     "{{#benchmarks}}\n{{#regressions}} {{respnder}}{{/regressions}}\n"
-                     "{{/benchmarks}}\n");
+            "{{#benchmarks}}\n{{#regressions}} {{respnder}}{{/regressions}}\n"
+            "{{/benchmarks}}\n");
   writeFile(dir.file("stray.mustache"), "{{#benchmarks}}{{name}}\n  {{/mean}}\n");
   const std::vector<std::pair<std::string, std::string>> cases{
       {"unclosed.mustache", "Unclosed section \"benchmarks\" at line 2, column 1"},
@@ -60,8 +60,8 @@ TEST(ReportTemplateBeforeMeasuring, AFaultyTemplateStopsTheRunBeforeAnyBenchmark
 TEST(ReportTemplateBeforeMeasuring, ASoundTemplateIsUsedAfterMeasuring) {
   ScratchDir dir;
   writeFile(dir.file("names.mustache"),
-                     "{{#benchmarks}}[{{name}}{{#regressions}} {{responder}}{{/regressions}}]"
-                     "{{/benchmarks}}\n");
+            "{{#benchmarks}}[{{name}}{{#regressions}} {{responder}}{{/regressions}}]"
+            "{{/benchmarks}}\n");
   FakeClock clock;
   FakeMeter meter(clock);
   const RunResult result = runWith(
