@@ -34,14 +34,14 @@ Block* mapBlock() {
   constexpr std::size_t kSpan = 2 * kBlockBytes;
   void* p = ::mmap(nullptr, kSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  // The span is cut at the first block boundary inside it, as offsets from the mapping itself.
   const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t aligned = (start + kBlockBytes - 1) & ~(std::uintptr_t{kBlockBytes} - 1);
-  if (aligned != start) ::munmap(p, aligned - start);
-  const std::uintptr_t tail = aligned + kBlockBytes;
-  if (tail != start + kSpan) ::munmap(reinterpret_cast<void*>(tail), start + kSpan - tail);
-  auto* block = reinterpret_cast<void*>(aligned);
+  const std::size_t head = ((start + kBlockBytes - 1) & ~(std::uintptr_t{kBlockBytes} - 1)) - start;
+  char* const block = static_cast<char*>(p) + head;
+  if (head != 0) ::munmap(p, head);
+  ::munmap(block + kBlockBytes, kBlockBytes - head);  // head < kBlockBytes: a tail is left
   (void)::madvise(block, kBlockBytes, MADV_HUGEPAGE);
-  return static_cast<Block*>(block);
+  return static_cast<Block*>(static_cast<void*>(block));
 }
 
 void unmapBlocks(Block* const* first, Block* const* last) noexcept {

@@ -145,8 +145,8 @@ TEST(ReportJson, StandsInAScriptElementAndInEitherKindOfAttribute) {
   const std::size_t scriptStart = html.find('>') + 1;
   const std::size_t scriptEnd = html.find("</script>\n");
   const std::string script = html.substr(scriptStart, scriptEnd - scriptStart);
-  const std::size_t single = html.find("'", scriptEnd) + 1;
-  const std::string singleQuoted = html.substr(single, html.find("'", single) - single);
+  const std::size_t single = html.find('\'', scriptEnd) + 1;
+  const std::string singleQuoted = html.substr(single, html.find('\'', single) - single);
   const std::size_t dbl = html.find("data-summary=\"", single) + 14;
   const std::string doubleQuoted = html.substr(dbl, html.find('"', dbl) - dbl);
 
