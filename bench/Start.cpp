@@ -1,6 +1,7 @@
 #include "bench/Start.hpp"
 
 #include "bench/Main.hpp"
+#include "bench/driver/files/AtomicFile.hpp"
 #include "bench/runtime/Runtime.hpp"
 #include "engine/hints/Hints.hpp"
 
@@ -15,6 +16,7 @@ void start(int argc, char** argv, const std::vector<Bench::Benchmark>& benchmark
       argc, argv, config,
       [](const Runtime::Options& options) {
         Lib::hints::setThreadCount(options.threads);
+        Runtime::setSignalCleanup(&Bench::Files::removeOpenTemporaries);
         Bench::setRuntimeStatsSource([]() -> std::optional<Bench::RuntimeStats> {
           if (auto bytes = Runtime::bytesAllocated()) return Bench::RuntimeStats{*bytes};
           return std::nullopt;

@@ -148,7 +148,11 @@ Report analyse(const std::string& name, int number, const std::vector<Measured>&
   }
 
   report.outliers = classifyOutliers(samples);
-  report.variance = outlierVariance(samples, report.outliers);
+  std::vector<std::int64_t> iters;
+  iters.reserve(batches.size());
+  for (const Measured& batch : batches)
+    iters.push_back(batch.iters);
+  report.variance = outlierVariance(samples, iters);
   return report;
 }
 

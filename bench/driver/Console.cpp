@@ -15,8 +15,9 @@ std::string percentOf(std::int64_t part, std::int64_t whole) {
 }  // namespace
 
 std::string confidenceSuffix(double confInterval) {
-  // "--ci 0.95" stores 1 − 0.95, which differs from 0.05 in the last bits; both mean the default.
-  if (std::abs(confInterval - 0.05) < 1e-12) return "";
+  // Only the default's own value hides the level: "--ci 0.95" stores 1 − 0.95, which differs
+  // from 0.05 in its last bits, and so shows the level it was given.
+  if (confInterval == 0.05) return "";
   return ", ci " + formatFixed(1 - confInterval, 3);
 }
 

@@ -1,9 +1,13 @@
 #include "bench/driver/Csv.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <initializer_list>
+#include <system_error>
 
 #include "bench/common/Format.hpp"
 #include "bench/driver/files/Files.hpp"
@@ -12,6 +16,29 @@ namespace Bench::detail {
 
 namespace {
 
+[[noreturn]] void fail(const std::string& path, int error) {
+  throw FileError("cannot write \"" + path + "\": " + std::generic_category().message(error));
+}
+
+// Holds an exclusive flock on the file while a record goes in, so that the cut after a failed
+// write never takes a record of another run of this program appending at the same time.
+class Lock {
+ public:
+  explicit Lock(int fd) noexcept : fd_(fd) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  ~Lock() { ::flock(fd_, LOCK_UN); }
+
+ private:
+  int fd_;
+};
+
+// Appends the record whole or not at all: one write on a descriptor opened for appending (so
+// that records of several processes never interleave), and when that write fails or falls
+// short, the file is cut back to the size it had before the record.
 void appendRecord(const std::string& path, std::initializer_list<std::string> fields) {
   std::string record;
   for (const std::string& field : fields) {
@@ -20,17 +47,34 @@ void appendRecord(const std::string& path, std::initializer_list<std::string> fi
   }
   record += "\r\n";
 
-  errno = 0;
-  std::ofstream file(path, std::ios::out | std::ios::app | std::ios::binary);
-  if (file.is_open()) {
-    file << record;
-    file.close();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) fail(path, errno);
+  int error = 0;
+  {
+    const Lock lock(fd);
+    struct stat before {};
+    const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+    std::size_t written = 0;
+    while (written < record.size()) {
+      const ssize_t n = ::write(fd, record.data() + written, record.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        break;
+      }
+      // A short write is retried for the rest only to learn why it fell short (the file-size
+      // limit or a full disk); it seldom succeeds, and then the record is whole after all.
+      written += static_cast<std::size_t>(n);
+    }
+    struct stat after {};
+    if (error != 0 && written > 0 && regular && ::fstat(fd, &after) == 0 &&
+        after.st_size == before.st_size + static_cast<off_t>(written)) {
+      (void)::ftruncate(fd, before.st_size);
+    }
   }
-  if (!file) {
-    int error = errno;
-    std::string why = error != 0 ? std::strerror(error) : "write failed";
-    throw FileError("cannot write CSV file `" + path + "': " + why);
-  }
+  const int closeError = ::close(fd) == 0 ? 0 : errno;
+  if (error == 0) error = closeError;
+  if (error != 0) fail(path, error);
 }
 
 }  // namespace

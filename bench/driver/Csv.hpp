@@ -2,7 +2,8 @@
 
 // The CSV summary: one header record at the start of each run, then one record per analysed
 // benchmark. The file is opened for appending for each record and closed again, so it is never
-// truncated and every finished record is on disk even if the run is cut short.
+// truncated and every finished record is on disk even if the run is cut short. A record goes in
+// whole or not at all, even when several processes append to the same file.
 
 #include <string>
 #include <string_view>

@@ -153,7 +153,13 @@ void runDriver(const Config& config, const std::vector<Benchmark>& benchmarks,
         mode);
   } catch (const FileError& error) {
     out << std::flush;
-    err << context.program << ": " << error.what() << "\n";
+    // Several failed files give a line each, every one of them under the program's name.
+    std::string_view lines = error.what();
+    while (!lines.empty()) {
+      const std::size_t end = std::min(lines.find('\n'), lines.size());
+      err << context.program << ": " << lines.substr(0, end) << "\n";
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
     throw ExitRequest(1);
   }
   out << std::flush;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Statistics of the per-iteration times: mean, standard deviation, outliers by Tukey's fences and
-// the share of the variance that the outliers account for.
+// how much the outliers inflate the variance.
 
 #include <cstdint>
 #include <optional>
@@ -25,10 +25,17 @@ std::optional<MeanAndDeviation> meanAndDeviation(std::span<const double> samples
 // high mild one, above q3 + 3 IQR a high severe one.
 Outliers classifyOutliers(std::span<const double> samples);
 
-// The share of the variance that the outliers account for: 1 − (variance of the samples within
-// the mild fences) / (variance of all samples), both about their own means with divisor n; 0 when
-// the samples do not vary. Below 1 % is unaffected, below 10 % slight, below 50 % moderate,
-// otherwise severe.
-OutlierVariance outlierVariance(std::span<const double> samples, const Outliers& outliers);
+// The per-iteration jitter below which a spread is taken as noise, not as outliers: 1 % of the
+// mean in one iteration.
+inline constexpr double kJitterFloor = 0.01;
+
+// How much the outliers inflate the variance of the per-iteration times `samples`, measured in
+// batches of `iters` iterations (one count per sample): the share of the samples' variance
+// (divisor n − 1) that neither the spread of their bulk, allowed for as generously as Gaussian
+// samples of this count need in 99.5 % of cases, nor the jitter floor explains. 0 when the
+// samples do not vary or there are fewer than two. Below 1 % is unaffected, below 10 % slight,
+// below 50 % moderate, otherwise severe. The method is described in bench/driver/README.md.
+OutlierVariance outlierVariance(std::span<const double> samples,
+                                std::span<const std::int64_t> iters);
 
 }  // namespace Bench::detail

@@ -61,13 +61,18 @@ void applyOption(const std::string& option, Source source, unsigned processors, 
       bad("the thread count must be a whole number from 1 to " + std::to_string(kMaxThreads));
     }
   } else if (text.starts_with("-K") || text.starts_with("-M")) {
-    const auto size = parseSize(text.substr(2));
-    if (!size) {
+    const SizeReading size = readSize(text.substr(2));
+    if (size.fault == SizeFault::malformed) {
       bad("expected a size such as 512k, 8m or 1g");
+    } else if (size.fault == SizeFault::tooSmall) {
+      bad("the size is too small: it must be at least 1 byte");
+    } else if (size.fault == SizeFault::tooLarge) {
+      bad("the size is too large: it must be at most " +
+          std::to_string(std::numeric_limits<std::size_t>::max()) + " bytes");
     } else if (text[1] == 'K') {
-      startup.options.stackLimit = *size;
+      startup.options.stackLimit = size.size;
     } else {
-      startup.options.heapLimit = *size;
+      startup.options.heapLimit = size.size;
     }
   } else if (text == "-T") {
     startup.options.collectStats = true;
@@ -89,6 +94,14 @@ void refuse(const std::vector<std::string>& options, Source source, Startup& sta
 }  // namespace
 
 std::optional<std::size_t> parseSize(std::string_view text) {
+  const SizeReading reading = readSize(text);
+  if (reading.fault != SizeFault::none) return std::nullopt;
+  return reading.size;
+}
+
+SizeReading readSize(std::string_view text) {
+  constexpr SizeReading malformed{0, SizeFault::malformed};
+  constexpr SizeReading tooLarge{0, SizeFault::tooLarge};
   std::uint64_t multiplier = 1;
   if (!text.empty()) {
     switch (text.back()) {
@@ -114,17 +127,17 @@ std::optional<std::size_t> parseSize(std::string_view text) {
   const std::string_view fraction =
       point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
   if (!allDigits(whole) || (point != std::string_view::npos && !allDigits(fraction))) {
-    return std::nullopt;
+    return malformed;
   }
 
   constexpr std::uint64_t limit = std::numeric_limits<std::size_t>::max();
   std::uint64_t value = 0;
   for (char c : whole) {
     const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (limit - digit) / 10) return std::nullopt;
+    if (value > (limit - digit) / 10) return tooLarge;
     value = value * 10 + digit;
   }
-  if (value > limit / multiplier) return std::nullopt;
+  if (value > limit / multiplier) return tooLarge;
   value *= multiplier;
 
   // At most nine digits keep numerator * multiplier below 10^9 * 2^30 < 2^60: exact in 64 bits.
@@ -135,10 +148,10 @@ std::optional<std::size_t> parseSize(std::string_view text) {
     denominator *= 10;
   }
   const std::uint64_t part = numerator * multiplier / denominator;
-  if (value > limit - part) return std::nullopt;
+  if (value > limit - part) return tooLarge;
   value += part;
-  if (value == 0) return std::nullopt;
-  return static_cast<std::size_t>(value);
+  if (value == 0) return {0, SizeFault::tooSmall};
+  return {static_cast<std::size_t>(value), SizeFault::none};
 }
 
 Startup resolveStartup(const std::vector<std::string>& words, const StartupConfig& config,

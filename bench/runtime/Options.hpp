@@ -41,6 +41,17 @@ CommandLine splitCommandLine(const std::vector<std::string>& words);
 // are ignored. Nothing for a malformed text, zero, or a size that does not fit.
 std::optional<std::size_t> parseSize(std::string_view text);
 
+// The same reading, telling why a text gives no size: a malformed text, a well-formed one whose
+// value rounds down to zero bytes ("0", "0.5", "0k"), or one whose value does not fit.
+enum class SizeFault { none, malformed, tooSmall, tooLarge };
+struct SizeReading {
+  std::size_t size = 0;  // when `fault` is none
+  SizeFault fault = SizeFault::none;
+
+  friend bool operator==(const SizeReading&, const SizeReading&) = default;
+};
+SizeReading readSize(std::string_view text);
+
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
 struct Startup {

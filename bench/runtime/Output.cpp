@@ -2,6 +2,7 @@
 
 #include "bench/runtime/Output.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -93,6 +94,15 @@ void flushWithin(std::FILE* stream, int kAttempts) noexcept {
 }
 
 }  // namespace
+
+void reserveStandardStreams() noexcept {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number, which is `fd`, since the lower ones are open.
+    const int placeholder = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (placeholder >= 0 && placeholder != fd) ::close(placeholder);
+  }
+}
 
 void armStdoutGuard() {
   if (guard == nullptr) {

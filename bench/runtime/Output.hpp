@@ -13,6 +13,12 @@ struct StdoutFailure {
   int error;
 };
 
+// Puts /dev/null, opened for the other direction, in place of each closed standard stream
+// (descriptors 0, 1 and 2), so that no file opened later takes its number: a program started with
+// standard output closed would otherwise print into the first file it opens. Writes to such a
+// stream still fail with EBADF, as they would on the closed descriptor.
+void reserveStandardStreams() noexcept;
+
 // Installs the guard on std::cout and arms it. Before any thread writes to std::cout.
 void armStdoutGuard();
 

@@ -36,6 +36,11 @@ std::optional<std::string> readEnvironment(const char* name) {
 
 void run(int argc, char** argv, const StartupConfig& config, const StartHook& start,
          const MainAction& mainAction) {
+  // Before anything is written or opened: a write past the file-size limit fails with EFBIG
+  // instead of killing the process, and no file the program opens can take the number of a closed
+  // standard stream.
+  detail::ignoreFileSizeSignal();
+  detail::reserveStandardStreams();
   // Everything up to the main action runs under the same handler as the action itself, so that
   // an allocation failure or a failing hook is reported the same way.
   try {

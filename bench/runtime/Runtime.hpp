@@ -60,11 +60,20 @@ using MainAction = std::function<void(const std::vector<std::string>& programArg
 // then the command line's runtime sections, which it removes from the arguments. A refused option
 // ends the process with status 1, "-?" prints the option summary and ends it with status 0.
 // Otherwise it calls `start` (where the program hands the thread count to its workers; threads
-// started there inherit a signal mask with SIGINT blocked), then runs `mainAction` under the
-// top-level handler on a thread whose call stack is the -K limit. When the action returns, the
-// standard streams are flushed and the process exits with status 0. Call it once, from main.
+// started there inherit a signal mask with SIGINT, SIGTERM and SIGHUP blocked), then runs
+// `mainAction` under the top-level handler on a thread whose call stack is the -K limit. When the
+// action returns, the standard streams are flushed and the process exits with status 0. Call it
+// once, from main.
 [[noreturn]] void run(int argc, char** argv, const StartupConfig& config, const StartHook& start,
                       const MainAction& mainAction);
+
+// Called when SIGINT, SIGTERM or SIGHUP is about to end the process, in the thread that took the
+// signal, while the other threads may still run. It must not block, allocate or take a lock that
+// another thread may hold (it may run where only async-signal-safe calls are allowed).
+using SignalCleanup = void (*)() noexcept;
+
+// Sets the cleanup (or none, for nullptr). Any thread, at any time.
+void setSignalCleanup(SignalCleanup cleanup) noexcept;
 
 // With -T: the bytes allocated through operator new since start-up, over all threads.
 // Otherwise (and in ThreadSanitizer builds, which keep their own allocator): nothing.

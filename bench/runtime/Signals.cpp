@@ -1,4 +1,4 @@
-// SIGPIPE, SIGINT and the end of the process by a signal.
+// SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP and the end of the process by a signal.
 
 #include "bench/runtime/Signals.hpp"
 
@@ -6,29 +6,47 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
 #include "bench/runtime/Output.hpp"
 #include "bench/runtime/Report.hpp"
+#include "bench/runtime/Runtime.hpp"
 
-namespace Runtime::detail {
+namespace Runtime {
+
+namespace {
+
+std::atomic<SignalCleanup> signalCleanup{nullptr};
+
+}  // namespace
+
+void setSignalCleanup(SignalCleanup cleanup) noexcept {
+  signalCleanup.store(cleanup);
+}
+
+namespace detail {
 
 namespace {
 
 constexpr int interruptedStatus = 252;
+constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Flushing is not safe inside a signal handler, so a thread of its own takes SIGINT with
-// sigwait and does the work in an ordinary context.
-void* waitForInterrupt(void*) {
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
+// The watched signals that were not ignored at start-up.
+sigset_t watched;
+
+// Flushing is not safe inside a signal handler, so a thread of its own takes the watched signals
+// with sigwait and does the work in an ordinary context.
+void* waitForSignals(void*) {
   int received = 0;
-  while (sigwait(&interrupt, &received) != 0 || received != SIGINT) {
+  while (sigwait(&watched, &received) != 0) {
   }
-  flushStandardStreamsCarefully();
-  endBySignal(SIGINT);
+  // Only the user's interrupt keeps what was printed; SIGTERM and SIGHUP end the process as
+  // their default action would, with the temporary files removed.
+  if (received == SIGINT) flushStandardStreamsCarefully();
+  runSignalCleanup();
+  endBySignal(received);
   writeReport({"interrupted"});
   ::_exit(interruptedStatus);
 }
@@ -39,21 +57,31 @@ void ignoreBrokenPipe() noexcept {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-void watchInterrupt() {
-  struct sigaction current {};
-  if (::sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+void ignoreFileSizeSignal() noexcept {
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  if (const int error = ::pthread_sigmask(SIG_BLOCK, &interrupt, nullptr)) {
-    throw std::system_error(error, std::system_category(), "cannot block SIGINT");
+void watchInterrupt() {
+  sigemptyset(&watched);
+  for (int signal : watchedSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&watched, signal);
+  }
+  if (sigisemptyset(&watched)) return;
+
+  if (const int error = ::pthread_sigmask(SIG_BLOCK, &watched, nullptr)) {
+    throw std::system_error(error, std::system_category(), "cannot block the interrupt signals");
   }
   pthread_t watcher;
-  if (const int error = ::pthread_create(&watcher, nullptr, waitForInterrupt, nullptr)) {
+  if (const int error = ::pthread_create(&watcher, nullptr, waitForSignals, nullptr)) {
     throw std::system_error(error, std::system_category(), "cannot start the interrupt thread");
   }
   ::pthread_detach(watcher);
+}
+
+void runSignalCleanup() noexcept {
+  if (const SignalCleanup cleanup = signalCleanup.load()) cleanup();
 }
 
 void endBySignal(int signal) noexcept {
@@ -80,4 +108,6 @@ void endBySignal(int signal) noexcept {
   ::raise(signal);
 }
 
-}  // namespace Runtime::detail
+}  // namespace detail
+
+}  // namespace Runtime

@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -147,7 +150,7 @@ TEST_F(CsvTest, RefusesAnUnwritableFileBeforeRunningAnything) {
   RunResult result = runWith(benchmarks, {"--csv", path}, meter_);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "morvent-bench: cannot write CSV file `" + path + "': No such file or directory\n");
+            "morvent-bench: cannot write \"" + path + "\": No such file or directory\n");
   EXPECT_THAT(result.out, IsEmpty());
   EXPECT_TRUE(batches.empty());
 }
@@ -166,11 +169,69 @@ TEST_F(CsvTest, KeepsRunningWhenTheFileStopsTakingRecords) {
   };
   RunResult result = runWith(benchmarks, {"--csv", csv.string(), "-L", "0.1"}, meter_);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "morvent-bench: cannot write CSV file `" + csv.string() +
-                            "': No such file or directory\n")
+  EXPECT_EQ(result.err,
+            "morvent-bench: cannot write \"" + csv.string() + "\": No such file or directory\n")
       << "said once, not per record";
   EXPECT_THAT(result.out, HasSubstr("benchmarking first\ntime "));
   EXPECT_THAT(result.out, HasSubstr("benchmarking second\ntime "));
+}
+
+// The file-size limit cuts a write short on any file system and without privileges, as a nearly
+// full disk does: the record must then be taken back whole, and the message has the form of
+// every other file's.
+TEST_F(CsvTest, AppendsARecordWholeOrNotAtAll) {
+  const fs::path csv = directory_ / "summary.csv";
+  const std::string earlier(1000, 'e');
+  {
+    std::ofstream existing(csv, std::ios::binary);
+    existing << earlier;
+  }
+  Report report;
+  report.name = "a name long enough to pass the limit";
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1060;  // the header fits (50 bytes), a record after it does not
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string headerFailure = "none";
+  std::string recordFailure = "none";
+  try {
+    detail::appendCsvHeader(csv.string());
+  } catch (const FileError& error) {
+    headerFailure = error.what();
+  }
+  try {
+    detail::appendCsvRecord(csv.string(), report);
+  } catch (const FileError& error) {
+    recordFailure = error.what();
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(headerFailure, "none");
+  EXPECT_EQ(recordFailure, "cannot write \"" + csv.string() + "\": File too large");
+  EXPECT_EQ(contents(csv), earlier + "Name,Mean,MeanLB,MeanUB,Stddev,StddevLB,StddevUB\r\n");
+
+  // A header that does not fit either goes in not at all.
+  small.rlim_cur = 1070;
+  std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(detail::appendCsvHeader(csv.string()), FileError);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(contents(csv), earlier + "Name,Mean,MeanLB,MeanUB,Stddev,StddevLB,StddevUB\r\n");
+
+  EXPECT_THAT(
+      [] {
+        try {
+          detail::appendCsvHeader("/dev/full");
+        } catch (const FileError& error) {
+          return std::string(error.what());
+        }
+        return std::string("no failure");
+      }(),
+      "cannot write \"/dev/full\": No space left on device");
 }
 
 TEST_F(CsvTest, WritesNoCsvInTheOtherModes) {

@@ -246,10 +246,6 @@ TEST(ClassifyOutliers, CountsEachKindByTukeysFences) {
   EXPECT_DOUBLE_EQ(outliers.lowMildFence, 6.5);
   EXPECT_DOUBLE_EQ(outliers.highMildFence, 20.5);
   EXPECT_DOUBLE_EQ(outliers.highSevereFence, 25.75);
-
-  OutlierVariance variance = outlierVariance(samples, outliers);
-  EXPECT_NEAR(variance.fraction, 0.9883729380132258, 1e-12);
-  EXPECT_EQ(variance.effect, VarianceEffect::severe);
 }
 
 TEST(ClassifyOutliers, LeavesSamplesOnAFenceIn) {
@@ -261,39 +257,6 @@ TEST(ClassifyOutliers, LeavesSamplesOnAFenceIn) {
   const std::vector<double> constant(10, 4.0);
   Outliers none = classifyOutliers(constant);
   EXPECT_EQ(none.lowSevere + none.lowMild + none.highMild + none.highSevere, 0);
-  EXPECT_EQ(outlierVariance(constant, none).effect, VarianceEffect::unaffected);
-  EXPECT_EQ(outlierVariance(constant, none).fraction, 0);
-}
-
-TEST(OutlierVariance, LabelsTheShareOfTheVariance) {
-  struct Case {
-    int base;  // samples 0 .. base − 1, then one more
-    double extra;
-    double fraction;  // computed independently
-    VarianceEffect effect;
-  };
-  const Case cases[] = {
-      {99, 98, 0, VarianceEffect::unaffected},
-      {399, 600, 0.026977952597955657, VarianceEffect::slight},
-      {99, 200, 0.21036254447230096, VarianceEffect::moderate},
-      {99, 400, 0.5973421095003646, VarianceEffect::severe},
-  };
-  for (const Case& c : cases) {
-    std::vector<double> samples(static_cast<std::size_t>(c.base));
-    std::iota(samples.begin(), samples.end(), 0.0);
-    samples.push_back(c.extra);
-    OutlierVariance variance = outlierVariance(samples, classifyOutliers(samples));
-    EXPECT_NEAR(variance.fraction, c.fraction, 1e-9) << c.extra;
-    EXPECT_EQ(variance.effect, c.effect) << c.extra;
-    // A share does not depend on the unit, even where the squares underflow or overflow.
-    for (double unit : {1e-170, 1e-300, 1e170, 1e300}) {
-      std::vector<double> scaled;
-      for (double sample : samples)
-        scaled.push_back(sample * unit);
-      OutlierVariance inUnit = outlierVariance(scaled, classifyOutliers(scaled));
-      EXPECT_NEAR(inUnit.fraction, c.fraction, 1e-9) << c.extra << " × " << unit;
-    }
-  }
 }
 
 std::vector<Measured> linearBatches(double perIteration, std::size_t count) {

@@ -1,4 +1,4 @@
-// morvent-bench-test: morvent-bench with two more benchmarks for the end-to-end tests, after the
+// morvent-bench-test: morvent-bench with three more benchmarks for the end-to-end tests, after the
 // program's own.
 
 #include <filesystem>
@@ -31,6 +31,14 @@ std::vector<Bench::Benchmark> testBenchmarkList() {
     Main::runBatch(&Lib::morvent, k);
   };
   list.push_back(std::move(threads));
+  // One generation step per iteration, so that a run that measures and writes its files ends
+  // within a fraction of a second.
+  Bench::Benchmark quick = Main::benchmarkOver("Quick", &Lib::life);
+  quick.batch = [](const Bench::Environment&, std::int64_t k) {
+    for (std::int64_t i = 0; i < k; ++i)
+      (void)Main::runGenerations(&Lib::life, 2);
+  };
+  list.push_back(std::move(quick));
   return list;
 }
 

@@ -28,8 +28,12 @@ struct Stream {
   int parentFd = -1;
 };
 
-Stream open(Sink sink) {
+Stream open(Sink sink, const std::string& file) {
   Stream stream;
+  if (sink == Sink::file) {
+    stream.childFd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (stream.childFd < 0) ADD_FAILURE() << file << ": " << std::strerror(errno);
+  }
   if (sink == Sink::pipe || sink == Sink::closedPipe) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -93,8 +97,8 @@ ChildResult runChild(const ChildSpec& spec) {
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
 
-  Stream out = open(spec.out);
-  Stream err = open(spec.err);
+  Stream out = open(spec.out, spec.outFile);
+  Stream err = open(spec.err, "");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -107,8 +111,31 @@ ChildResult runChild(const ChildSpec& spec) {
   auto argv = pointers(argvWords);
   auto envp = pointers(envWords);
   pid_t pid = -1;
-  const int error =
-      ::posix_spawn(&pid, spec.path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int error = 0;
+  if (spec.fileSizeLimit) {
+    // posix_spawn sets no resource limit, and setting it here would bind this process too.
+    const rlimit limit{*spec.fileSizeLimit, *spec.fileSizeLimit};
+    pid = ::fork();
+    if (pid == 0) {
+      const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (in >= 0) ::dup2(in, STDIN_FILENO);
+      const std::pair<int, int> streams[] = {{out.childFd, STDOUT_FILENO},
+                                             {err.childFd, STDERR_FILENO}};
+      for (const auto& [from, to] : streams) {
+        if (from >= 0) {
+          ::dup2(from, to);
+        } else {
+          ::close(to);
+        }
+      }
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      ::execve(spec.path.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    if (pid < 0) error = errno;
+  } else {
+    error = ::posix_spawn(&pid, spec.path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  }
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : {out.childFd, err.childFd}) {
     if (fd >= 0) ::close(fd);
@@ -157,7 +184,7 @@ ChildResult runChild(const ChildSpec& spec) {
     }
     if (!interrupted && !spec.interruptWhenErrHas.empty() &&
         result.err.find(spec.interruptWhenErrHas) != std::string::npos) {
-      ::kill(pid, SIGINT);
+      ::kill(pid, spec.interruptSignal);
       interrupted = true;
     }
   }

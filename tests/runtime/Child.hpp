@@ -3,6 +3,8 @@
 // Runs a program as a child process with a chosen environment and standard streams, and
 // collects what it writes and how it ends.
 
+#include <csignal>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@ enum class Sink {
   closedPipe,  // a pipe whose read end is closed before the child starts
   devFull,     // /dev/full: every write fails with ENOSPC
   closed,      // no file descriptor at all
+  file,        // the file ChildSpec::outFile, created or truncated (standard output only)
 };
 
 struct ChildSpec {
@@ -23,7 +26,10 @@ struct ChildSpec {
   std::vector<std::string> env;   // NAME=value; the sanitizers' option variables pass through
   Sink out = Sink::pipe;
   Sink err = Sink::pipe;
-  std::string interruptWhenErrHas;  // send SIGINT once stderr holds this text
+  std::string interruptWhenErrHas;  // send `interruptSignal` once stderr holds this text
+  int interruptSignal = SIGINT;
+  std::string outFile;                         // for Sink::file
+  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE of the child, in bytes
 };
 
 struct ChildResult {

@@ -105,6 +105,25 @@ TEST(ParseSize, AcceptsDigitsFractionsAndBinarySuffixes) {
     EXPECT_EQ(parseSize(text), std::nullopt) << text;
 }
 
+TEST(ReadSize, TellsAMalformedTextFromAValueOutOfRange) {
+  const std::vector<std::pair<std::string, SizeReading>> cases = {
+      {"8m", {8 << 20, SizeFault::none}},
+      {"0.5", {0, SizeFault::tooSmall}},
+      {"0", {0, SizeFault::tooSmall}},
+      {"0g", {0, SizeFault::tooSmall}},
+      {"0.0009k", {0, SizeFault::tooSmall}},  // 0.9216 bytes
+      {"18446744073709551616", {0, SizeFault::tooLarge}},
+      {"17179869184g", {0, SizeFault::tooLarge}},
+      {"", {0, SizeFault::malformed}},
+      {"0.", {0, SizeFault::malformed}},
+      {".5", {0, SizeFault::malformed}},
+      {"-0", {0, SizeFault::malformed}},
+      {"1kk", {0, SizeFault::malformed}},
+  };
+  for (const auto& [text, reading] : cases)
+    EXPECT_EQ(readSize(text), reading) << text;
+}
+
 struct Sources {
   std::string builtin = "-N4";
   std::optional<std::string> environment;
@@ -178,6 +197,7 @@ TEST(ResolveStartup, RefusesEveryBadOptionByName) {
   const std::string hint = "use `prog +RTS -?' for the list of runtime options";
   const std::string threads = ": the thread count must be a whole number from 1 to 512";
   const std::string size = ": expected a size such as 512k, 8m or 1g";
+  const std::string tooSmall = ": the size is too small: it must be at least 1 byte";
   struct Case {
     Sources sources;
     Words errors;
@@ -191,7 +211,14 @@ TEST(ResolveStartup, RefusesEveryBadOptionByName) {
       {{.words = {"+RTS", "-N99999999999999999999"}},
        {"bad runtime option `-N99999999999999999999'" + threads, hint}},
       {{.words = {"+RTS", "-K"}}, {"bad runtime option `-K'" + size, hint}},
-      {{.words = {"+RTS", "-K0"}}, {"bad runtime option `-K0'" + size, hint}},
+      // Well-formed sizes that round down to nothing, or do not fit, are no malformed text.
+      {{.words = {"+RTS", "-K0"}}, {"bad runtime option `-K0'" + tooSmall, hint}},
+      {{.words = {"+RTS", "-K0.5"}}, {"bad runtime option `-K0.5'" + tooSmall, hint}},
+      {{.words = {"+RTS", "-M0.0001k"}}, {"bad runtime option `-M0.0001k'" + tooSmall, hint}},
+      {{.words = {"+RTS", "-M17179869184g"}},
+       {"bad runtime option `-M17179869184g': the size is too large: it must be at most "
+        "18446744073709551615 bytes",
+        hint}},
       {{.words = {"+RTS", "-M12q"}}, {"bad runtime option `-M12q'" + size, hint}},
       {{.words = {"+RTS", "-Tx"}}, {"unknown runtime option `-Tx'", hint}},
       {{.words = {"+RTS", "-?x"}}, {"unknown runtime option `-?x'", hint}},

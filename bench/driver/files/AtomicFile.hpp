@@ -7,12 +7,23 @@
 
 namespace Bench::Files {
 
-// Writes `content` to `path`. A regular file (new or existing) is written to a temporary file
-// beside it, which is renamed over `path` only once every byte is written and the file is closed;
-// on any failure the temporary file is removed and `path` is left as it was. An existing file
-// that is not a regular file (a terminal, a pipe, /dev/null) is written in place, because it
-// cannot be replaced. A symbolic link is followed: the file it names is replaced, not the link.
+// Writes `content` to `path` with no right beyond that of a plain open(path, O_WRONLY | O_CREAT):
+// the kernel opens `path` first, following its symbolic links as it would for a shell redirect
+// (a dangling link's target is created), and when that open fails, its error is the error and
+// nothing is written. A regular file reached that way is then replaced through its own directory:
+// the content goes to a temporary file beside it, which is renamed over it only once every byte is
+// written and the file is closed, so that on any failure the old file is left as it was. When
+// the replacement cannot keep what a write through the open file would keep (its owner and group,
+// its other hard links, its access control list) or the directory takes no new file, the file is
+// written in place instead, as are files that are no regular file (a terminal, a pipe,
+// /dev/null). bench/driver/files/README.md describes the rules for users.
 // Throws Bench::FileError naming `path` and the reason.
 void writeFileAtomically(const std::string& path, std::string_view content);
+
+// Removes every temporary file that a write in progress still holds, and makes later writes fail
+// before they create one. For the end of the process by a signal: async-signal-safe, and it
+// neither allocates nor waits for a lock (it waits at most about a second for a temporary file
+// that another thread is creating at that moment).
+void removeOpenTemporaries() noexcept;
 
 }  // namespace Bench::Files

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "Support.hpp"
 #include "bench/driver/files/Files.hpp"
@@ -131,6 +132,86 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
   EXPECT_THAT(failure, HasSubstr("File too large"));
   EXPECT_EQ(readFile(path), "previous run");
   EXPECT_THAT(dir.entries(), ElementsAre("out.json"));
+}
+
+// The writer has exactly the rights of open(path, O_WRONLY | O_CREAT): what that open refuses is
+// refused with its error and nothing changes; what it allows is written, through the links the
+// kernel follows, and the file keeps what a write into it would keep.
+TEST(AtomicFile, UsesNoRightBeyondThoseOfOpeningThePath) {
+  ScratchDir dir;
+  const bool root = ::geteuid() == 0;
+
+  // A dangling link: its target is created, as a shell redirect would create it.
+  std::filesystem::create_symlink("made/by-link.json", dir.path() / "dangling");
+  std::filesystem::create_directory(dir.path() / "made");
+  writeFileAtomically(dir.file("dangling"), "through the link");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling"));
+  EXPECT_EQ(readFile(dir.file("made/by-link.json")), "through the link");
+
+  // A file with two names is one file: both names show the new content.
+  Testing::writeFile(dir.file("first"), "old");
+  std::filesystem::create_hard_link(dir.path() / "first", dir.path() / "second");
+  writeFileAtomically(dir.file("second"), "new for both");
+  EXPECT_EQ(readFile(dir.file("first")), "new for both");
+
+  if (root) {
+    // Root can give the replacement the old file's owner and group, so it does.
+    Testing::writeFile(dir.file("theirs"), "old");
+    ASSERT_EQ(::chown(dir.file("theirs").c_str(), 65534, 65534), 0);
+    writeFileAtomically(dir.file("theirs"), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("theirs").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(readFile(dir.file("theirs")), "new");
+    std::cout << "[ skipped  ] read-only files and directories: root's open ignores permissions\n";
+  } else {
+    // A read-only file in a writable directory: refused, as open refuses it.
+    Testing::writeFile(dir.file("read-only"), "keep");
+    ASSERT_EQ(::chmod(dir.file("read-only").c_str(), 0444), 0);
+    expectWriteFails(dir.file("read-only"), "x", "Permission denied");
+    EXPECT_EQ(readFile(dir.file("read-only")), "keep");
+
+    // A writable file in a directory that takes no new file is written in place.
+    std::filesystem::create_directory(dir.path() / "locked");
+    Testing::writeFile(dir.file("locked/open.json"), "old");
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0555), 0);
+    writeFileAtomically(dir.file("locked/open.json"), "in place");
+    EXPECT_EQ(readFile(dir.file("locked/open.json")), "in place");
+    expectWriteFails(dir.file("locked/new.json"), "x", "Permission denied");
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0755), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "locked/new.json"));
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// A new file that cannot be filled is removed again, and a path whose name is as long as a name
+// can be still gets its temporary file beside it.
+TEST(AtomicFile, RemovesANewFileItCouldNotFillAndCopesWithLongNames) {
+  ScratchDir dir;
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string failure;
+  try {
+    writeFileAtomically(dir.file("new.json"), std::string(100000, 'x'));
+  } catch (const FileError& error) {
+    failure = error.what();
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_THAT(failure, HasSubstr("File too large"));
+  EXPECT_THAT(dir.entries(), ElementsAre());
+
+  const std::string longest(255, 'n');
+  writeFileAtomically(dir.file(longest), "old");
+  writeFileAtomically(dir.file(longest), "new");
+  EXPECT_EQ(readFile(dir.file(longest)), "new");
+  EXPECT_THAT(dir.entries(), ElementsAre(longest));
 }
 
 }  // namespace
