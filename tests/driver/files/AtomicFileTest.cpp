@@ -149,14 +149,14 @@ TEST(AtomicFile, UsesNoRightBeyondThoseOfOpeningThePath) {
   EXPECT_EQ(readFile(dir.file("made/by-link.json")), "through the link");
 
   // A file with two names is one file: both names show the new content.
-  Testing::writeFile(dir.file("first"), "old");
+  writeFile(dir.file("first"), "old");
   std::filesystem::create_hard_link(dir.path() / "first", dir.path() / "second");
   writeFileAtomically(dir.file("second"), "new for both");
   EXPECT_EQ(readFile(dir.file("first")), "new for both");
 
   if (root) {
     // Root can give the replacement the old file's owner and group, so it does.
-    Testing::writeFile(dir.file("theirs"), "old");
+    writeFile(dir.file("theirs"), "old");
     ASSERT_EQ(::chown(dir.file("theirs").c_str(), 65534, 65534), 0);
     writeFileAtomically(dir.file("theirs"), "new");
     struct stat info {};
@@ -167,14 +167,14 @@ TEST(AtomicFile, UsesNoRightBeyondThoseOfOpeningThePath) {
     std::cout << "[ skipped  ] read-only files and directories: root's open ignores permissions\n";
   } else {
     // A read-only file in a writable directory: refused, as open refuses it.
-    Testing::writeFile(dir.file("read-only"), "keep");
+    writeFile(dir.file("read-only"), "keep");
     ASSERT_EQ(::chmod(dir.file("read-only").c_str(), 0444), 0);
     expectWriteFails(dir.file("read-only"), "x", "Permission denied");
     EXPECT_EQ(readFile(dir.file("read-only")), "keep");
 
     // A writable file in a directory that takes no new file is written in place.
     std::filesystem::create_directory(dir.path() / "locked");
-    Testing::writeFile(dir.file("locked/open.json"), "old");
+    writeFile(dir.file("locked/open.json"), "old");
     ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0555), 0);
     writeFileAtomically(dir.file("locked/open.json"), "in place");
     EXPECT_EQ(readFile(dir.file("locked/open.json")), "in place");
