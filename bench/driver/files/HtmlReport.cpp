@@ -107,6 +107,8 @@ TemplateData benchmarkData(const Report& report) {
   d["number"] = std::to_string(report.number);
   d["id"] = "benchmark-" + std::to_string(report.number);
   d["name"] = report.name;
+  d["failed"] = TemplateData(report.failure.has_value());
+  d["error"] = report.failure.value_or("");
   d["time"] = timeEstimate(report.time);
   d["timeRSquare"] = numberEstimate(report.timeRSquare, "%.3f");
   d["mean"] = timeEstimate(report.mean);
