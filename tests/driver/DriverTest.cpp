@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "DriverTesting.hpp"
 #include "bench/common/Format.hpp"
@@ -400,6 +402,31 @@ TEST_F(DriverFiles, TheCheckLeavesNothingBehind) {
   EXPECT_THAT(contents(existing), StartsWith("{"));
   EXPECT_THAT(contents(file("made-by-link.xml")), StartsWith("<?xml"));
   EXPECT_TRUE(fs::is_symlink(file("junit.xml")));
+}
+
+// A named pipe is not opened by the check: closing it would end its reader's input, and the
+// summary would then find no reader. The reader sees one writer, and the whole summary.
+TEST_F(DriverFiles, TheCheckLeavesAPipeToItsReader) {
+  const std::string pipe = file("summary.pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  int opens = 0;
+  std::string received;
+  std::thread reader([&] {
+    while (received.empty() && opens < 5) {
+      std::ifstream in(pipe, std::ios::binary);
+      ++opens;
+      std::ostringstream text;
+      text << in.rdbuf();
+      received = text.str();
+    }
+  });
+  RunResult result = run({"-L", "0.1", "--json", pipe, "Seq"});
+  reader.join();
+  EXPECT_FALSE(result.status);
+  EXPECT_THAT(result.err, IsEmpty());
+  EXPECT_EQ(opens, 1);
+  EXPECT_THAT(received, StartsWith("{"));
+  EXPECT_THAT(received, HasSubstr(kSequential));
 }
 
 // A benchmark whose analysis fails is still in every file, with its samples and the reason; the
