@@ -4,6 +4,7 @@
 // writers all read these records.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,32 @@ struct Report {
   std::vector<RegressionResult> regressions;
   Outliers outliers;
   OutlierVariance variance;
+  // Why the analysis failed, the text of its "*** Error" line; nothing when it succeeded. A failed
+  // report keeps its batches and samples, and every estimate and fence is undefined (NaN).
+  std::optional<std::string> failure;
 };
+
+// The report of a benchmark whose analysis failed: its batches, their times per iteration (NaN for
+// a batch of no iterations) and the reason, with every estimate and outlier fence undefined, so
+// that no writer can take them for measured values.
+inline Report failedReport(int number, std::string name, std::vector<Measured> measured,
+                           std::string failure) {
+  constexpr double undefined = std::numeric_limits<double>::quiet_NaN();
+  const Estimate none{undefined, undefined, undefined, undefined};
+  Report report;
+  report.number = number;
+  report.name = std::move(name);
+  report.measured = std::move(measured);
+  for (const Measured& batch : report.measured) {
+    report.samples.push_back(batch.iters > 0 ? batch.time / static_cast<double>(batch.iters)
+                                             : undefined);
+  }
+  report.time = report.timeIntercept = report.timeRSquare = report.mean = report.stdDev = none;
+  report.outliers.lowSevereFence = report.outliers.lowMildFence = undefined;
+  report.outliers.highMildFence = report.outliers.highSevereFence = undefined;
+  report.variance.fraction = undefined;
+  report.failure = std::move(failure);
+  return report;
+}
 
 }  // namespace Bench

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "bench/common/Format.hpp"
+#include "bench/common/Text.hpp"
 #include "bench/driver/files/Files.hpp"
 
 namespace Bench::detail {
@@ -41,8 +42,10 @@ class Lock {
 // short, the file is cut back to the size it had before the record.
 void appendRecord(const std::string& path, std::initializer_list<std::string> fields) {
   std::string record;
+  bool first = true;
   for (const std::string& field : fields) {
-    if (!record.empty()) record += ',';
+    if (!first) record += ',';
+    first = false;
     record += csvField(field);
   }
   record += "\r\n";
@@ -80,7 +83,9 @@ void appendRecord(const std::string& path, std::initializer_list<std::string> fi
 }  // namespace
 
 std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  if (!text.empty() && text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    return std::string(text);
+  }
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -95,10 +100,10 @@ void appendCsvHeader(const std::string& path) {
 }
 
 void appendCsvRecord(const std::string& path, const Report& report) {
-  appendRecord(path,
-               {report.name, formatRoundTrip(report.mean.point), formatRoundTrip(report.mean.lower),
-                formatRoundTrip(report.mean.upper), formatRoundTrip(report.stdDev.point),
-                formatRoundTrip(report.stdDev.lower), formatRoundTrip(report.stdDev.upper)});
+  appendRecord(path, {sanitizeUtf8(report.name), formatRoundTrip(report.mean.point),
+                      formatRoundTrip(report.mean.lower), formatRoundTrip(report.mean.upper),
+                      formatRoundTrip(report.stdDev.point), formatRoundTrip(report.stdDev.lower),
+                      formatRoundTrip(report.stdDev.upper)});
 }
 
 }  // namespace Bench::detail

@@ -75,8 +75,11 @@ void runAndAnalyse(const Context& context, const RunMode& mode) {
   std::ostream& out = context.out;
   std::vector<std::size_t> selected = select(context, mode.match, mode.names);
 
-  // A faulty report template and an unwritable CSV file are found before any benchmark runs.
+  // A faulty report template and a named file that cannot be written are found before any
+  // benchmark runs, and then nothing is written: the CSV header goes in only once every file and
+  // the template have passed.
   if (config.reportFile) Files::loadReportTemplate(config.templateName);
+  checkFiles(config);
   if (config.csvFile) appendCsvHeader(*config.csvFile);
   bool csvLost = false;
 
@@ -99,6 +102,10 @@ void runAndAnalyse(const Context& context, const RunMode& mode) {
       out << std::flush;
       context.err << "*** Error: " << error.what() << "\n";
       if (talk) out << "\n" << std::flush;
+      // The files keep it, with its samples and the reason: a benchmark that vanished from them
+      // would read as one that was never run, or in a JUnit summary as a pass.
+      reports.push_back(failedReport(static_cast<int>(position), benchmark.name,
+                                     std::move(measurement.batches), error.what()));
       continue;
     }
     if (talk) printEstimates(out, report, config, context.settings.encoding);

@@ -94,7 +94,8 @@ class CsvTest : public ::testing::Test {
 TEST(CsvField, QuotesOnlyWhatRfc4180Requires) {
   const std::pair<const char*, const char*> cases[] = {
       {"plain", "plain"},
-      {"", ""},
+      // An empty field is quoted too, so that an empty name keeps its place in the record.
+      {"", "\"\""},
       {"Sequential 100,000,000", "\"Sequential 100,000,000\""},
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"two\nlines", "\"two\nlines\""},
@@ -140,6 +141,33 @@ TEST_F(CsvTest, AppendsAHeaderForEachRunAndAQuotedRecordPerBenchmark) {
     }
     for (std::size_t field = 4; field <= 6; ++field)
       EXPECT_EQ(records[run + 1][field], "0");
+  }
+}
+
+// Every record has seven fields, whatever the name, and the file stays valid UTF-8 as the other
+// formats do: malformed bytes become U+FFFD.
+TEST_F(CsvTest, WritesEveryNameAsOneUtf8Field) {
+  const std::pair<std::string, std::string> names[] = {
+      {"", ""},
+      {"caf\xC3\xA9 \x80\xFF", "caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"tab\tand, \"quote\"", "tab\tand, \"quote\""},
+  };
+  const fs::path csv = directory_ / "names.csv";
+  detail::appendCsvHeader(csv.string());
+  for (const auto& [name, written] : names) {
+    Report report;
+    report.name = name;
+    report.mean = {kCostUnit, kCostUnit, kCostUnit, 0.95};
+    detail::appendCsvRecord(csv.string(), report);
+  }
+  const std::vector<std::vector<std::string>> records = readBack(csv);
+  ASSERT_EQ(records.size(), std::size(names) + 1);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(names[i].second);
+    ASSERT_EQ(records[i + 1].size(), 7u);
+    EXPECT_EQ(records[i + 1][0], names[i].second);
+    EXPECT_EQ(std::stod(records[i + 1][1]), kCostUnit) << "the mean stays under \"Mean\"";
   }
 }
 

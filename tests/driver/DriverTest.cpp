@@ -4,10 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "DriverTesting.hpp"
+#include "bench/common/Format.hpp"
 #include "bench/common/Version.hpp"
 #include "bench/driver/Options.hpp"
 
@@ -27,7 +35,10 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 using ::testing::StartsWith;
+
+namespace fs = std::filesystem;
 
 const char* const kSequential = "Sequential 100,000,000";
 const char* const kParallel = "Parallel 100,000,000";
@@ -292,6 +303,182 @@ TEST_F(DriverEntry, LetsAFailureOfABenchmarkPassUnchanged) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "Prelude.last: empty list");
   }
+}
+
+// The output files around a run: a fresh directory per test, removed at its end.
+class DriverFiles : public DriverEntry {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = fs::temp_directory_path() /
+                 ("morvent-driver-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  std::string file(const std::string& name) const { return (directory_ / name).string(); }
+  static std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path directory_;
+};
+
+std::string cannotWrite(const std::string& path, const std::string& reason) {
+  return "morvent-bench: cannot write \"" + path + "\": " + reason + "\n";
+}
+
+// A file that cannot be made is found before the first benchmark runs, whichever option names
+// it: nothing is measured, nothing printed on standard output, and not even the CSV file that
+// could be written gets a header.
+TEST_F(DriverFiles, ChecksEveryNamedFileBeforeMeasuring) {
+  fs::create_directory(directory_ / "taken");
+  const std::string missing = file("missing/out");
+  const std::string taken = file("taken");
+  const std::string csv = file("fine.csv");
+  for (const char* option : {"--raw", "-o", "--csv", "--json", "--junit"}) {
+    for (const auto& [path, reason] :
+         {std::pair{missing, "No such file or directory"}, std::pair{taken, "Is a directory"}}) {
+      SCOPED_TRACE(std::string(option) + " " + path);
+      sequentialBatches_.clear();
+      const bool csvFaulty = std::string(option) == "--csv";
+      RunResult result =
+          run({option, path, csvFaulty ? "--json" : "--csv", csvFaulty ? file("fine.json") : csv});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, cannotWrite(path, reason));
+      EXPECT_THAT(result.out, IsEmpty());
+      EXPECT_TRUE(sequentialBatches_.empty());
+      EXPECT_FALSE(fs::exists(csv));
+      EXPECT_FALSE(fs::exists(file("fine.json")));
+    }
+  }
+  // Every file that fails its check has its line, in the order of the options' table.
+  RunResult both = run({"--junit", taken, "--json", missing, "-o", file("fine.html")});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err, cannotWrite(missing, "No such file or directory") +
+                          cannotWrite(taken, "Is a directory"));
+  EXPECT_TRUE(sequentialBatches_.empty());
+  EXPECT_FALSE(fs::exists(file("fine.html")));
+}
+
+// While the benchmarks run, the check has left no trace: a new file is not there yet (not even
+// the target of a dangling link), an existing one has its contents and its modification time.
+TEST_F(DriverFiles, TheCheckLeavesNothingBehind) {
+  const std::string existing = file("summary.json");
+  { std::ofstream(existing, std::ios::binary) << "an earlier run"; }
+  const fs::file_time_type earlier = fs::last_write_time(existing) - std::chrono::hours(1);
+  fs::last_write_time(existing, earlier);
+  fs::create_symlink("made-by-link.xml", directory_ / "junit.xml");
+  const std::string fresh = file("raw.jsonl");
+  bool checked = false;
+  benchmarks_ = {fakeBenchmark("observer", clock_, kCostUnit)};
+  auto body = benchmarks_[0].batch;
+  benchmarks_[0].batch = [&, body](const Environment& env, std::int64_t k) {
+    if (!checked) {
+      checked = true;
+      EXPECT_FALSE(fs::exists(fresh));
+      EXPECT_FALSE(fs::exists(file("made-by-link.xml")));
+      EXPECT_TRUE(fs::is_symlink(file("junit.xml")));
+      EXPECT_EQ(contents(existing), "an earlier run");
+      EXPECT_EQ(fs::last_write_time(existing), earlier);
+      EXPECT_FALSE(fs::exists(file("report.html")));
+      EXPECT_EQ(contents(file("summary.csv")),
+                "Name,Mean,MeanLB,MeanUB,Stddev,StddevLB,StddevUB\r\n")
+          << "only the CSV file's header goes in before measuring";
+    }
+    body(env, k);
+  };
+  RunResult result =
+      run({"-L", "0.1", "--raw", fresh, "--json", existing, "--junit", file("junit.xml"), "-o",
+           file("report.html"), "--csv", file("summary.csv")});
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(result.status);
+  EXPECT_THAT(result.err, IsEmpty());
+  EXPECT_THAT(contents(fresh), StartsWith("{\"benchmark\":\"observer\""));
+  EXPECT_THAT(contents(existing), StartsWith("{"));
+  EXPECT_THAT(contents(file("made-by-link.xml")), StartsWith("<?xml"));
+  EXPECT_TRUE(fs::is_symlink(file("junit.xml")));
+}
+
+// A named pipe is not opened by the check: closing it would end its reader's input, and the
+// summary would then find no reader. The reader sees one writer, and the whole summary.
+TEST_F(DriverFiles, TheCheckLeavesAPipeToItsReader) {
+  const std::string pipe = file("summary.pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  int opens = 0;
+  std::string received;
+  std::thread reader([&] {
+    while (received.empty() && opens < 5) {
+      std::ifstream in(pipe, std::ios::binary);
+      ++opens;
+      std::ostringstream text;
+      text << in.rdbuf();
+      received = text.str();
+    }
+  });
+  RunResult result = run({"-L", "0.1", "--json", pipe, "Seq"});
+  reader.join();
+  EXPECT_FALSE(result.status);
+  EXPECT_THAT(result.err, IsEmpty());
+  EXPECT_EQ(opens, 1);
+  EXPECT_THAT(received, StartsWith("{"));
+  EXPECT_THAT(received, HasSubstr(kSequential));
+}
+
+// A benchmark whose analysis fails is still in every file, with its samples and the reason; the
+// console and the exit status are as for any failed analysis.
+TEST_F(DriverFiles, KeepsAFailedAnalysisInTheFiles) {
+  clock_.statistics = true;  // "+RTS -T": the allocation counter is read
+  Benchmark idle;            // allocates nothing: "allocated" cannot be regressed on
+  idle.name = "idle";
+  idle.batch = [this](const Environment&, std::int64_t k) {
+    clock_.advance(kCostUnit * static_cast<double>(k));
+  };
+  benchmarks_ = {idle, fakeBenchmark("busy", clock_, kCostUnit)};
+  const std::string error = "regression allocated:iters: the responder is the same in every sample";
+  for (const char* verbosity : {"0", "1"}) {
+    RunResult result = run({"-L", "0.1", "-v", verbosity, "--regress", "allocated:iters", "--raw",
+                            file("raw.jsonl"), "--json", file("summary.json"), "--junit",
+                            file("junit.xml"), "-o", file("report.html")});
+    EXPECT_FALSE(result.status);
+    EXPECT_EQ(result.err, "*** Error: " + error + "\n");
+    if (std::string(verbosity) == "0") {
+      EXPECT_THAT(result.out, IsEmpty());
+    } else {
+      EXPECT_THAT(result.out, StartsWith("benchmarking idle\n\nbenchmarking busy\ntime"));
+    }
+  }
+
+  const nlohmann::json summary = nlohmann::json::parse(contents(file("summary.json")));
+  ASSERT_EQ(summary["benchmarks"].size(), 2u);
+  const nlohmann::json& failed = summary["benchmarks"][0];
+  EXPECT_EQ(failed["name"], "idle");
+  EXPECT_EQ(failed["number"], 0);
+  EXPECT_EQ(failed.value("error", nlohmann::json()), error);
+  EXPECT_FALSE(failed.contains("mean"));
+  EXPECT_GE(failed["samples"].size(), 4u);
+  for (const nlohmann::json& sample : failed["samples"])
+    EXPECT_EQ(sample, kCostUnit);
+  EXPECT_EQ(summary["benchmarks"][1]["name"], "busy");
+  EXPECT_EQ(summary["benchmarks"][1].value("error", nlohmann::json("absent")), nullptr);
+
+  const std::string junit = contents(file("junit.xml"));
+  EXPECT_THAT(junit, HasSubstr("tests=\"2\" failures=\"0\" errors=\"1\""));
+  EXPECT_THAT(junit, HasSubstr("<testcase classname=\"benchmarks\" name=\"idle\""));
+  EXPECT_THAT(junit, HasSubstr("<error message=\"" + error + "\""));
+
+  const std::string raw = contents(file("raw.jsonl"));
+  EXPECT_THAT(raw, StartsWith("{\"benchmark\":\"idle\",\"number\":0,\"batch\":0,"));
+  EXPECT_THAT(raw, HasSubstr("\n{\"benchmark\":\"busy\",\"number\":1,\"batch\":0,"));
+
+  const std::string report = contents(file("report.html"));
+  EXPECT_THAT(report, Not(HasSubstr("No benchmarks were run")));
+  EXPECT_THAT(report, HasSubstr("The analysis failed: " + error));
+  EXPECT_THAT(report, HasSubstr("<td>" + formatTime(kCostUnit) + "</td>")) << "its samples";
 }
 
 TEST(DefaultMainWith, MeasuresARealBenchmarkOnTheSystemClocks) {

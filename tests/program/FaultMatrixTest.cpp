@@ -2,8 +2,9 @@
 // standard output and the process itself under each fault that a user, a full disk or another
 // local user can bring about. Every row states the exit status (or the ending signal), the
 // message on standard error, and what is on disk afterwards: the failed file as it was before
-// (or not there), the other files still written, nothing half-written and no temporary file
-// left. Each row is a test of its own, so ctest runs them side by side.
+// (or not there), the other files written or, when the fault is found before measuring, none of
+// them begun, nothing half-written and no temporary file left. Each row is a test of its own,
+// so ctest runs them side by side.
 //
 // The runs measure "Quick" (one generation step per iteration) with the shortest time limit, so
 // that a row takes a fraction of a second.
@@ -245,9 +246,12 @@ void checkFileFault(const FileRow& row) {
   EXPECT_EQ(result.err, succeeds ? "" : cannotWrite(target.string(), reason));
   EXPECT_EQ(result.out, "");
   checkTarget();
-  // A CSV file is tried before anything runs: when it fails, nothing else is written. Any other
-  // failed file costs only itself.
-  if (csv && !succeeds) {
+  // Every named file is checked before anything runs, by opening it as the write will; a fault
+  // found then stops the run, and nothing else is written. The CSV file's header goes in then
+  // too. A fault that only the write itself meets (a full device, the file-size limit) costs
+  // only its own file.
+  const bool foundFirst = csv || (row.fault != Fault::devFull && row.fault != Fault::fileSizeLimit);
+  if (foundFirst && !succeeds) {
     EXPECT_FALSE(fs::exists(companion));
   } else if (csv) {
     EXPECT_TRUE(contents(companion).starts_with("{")) << companion;
@@ -293,20 +297,29 @@ std::string fileRowName(const ::testing::TestParamInfo<FileRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Matrix, FileFaults, ::testing::ValuesIn(fileRows()), fileRowName);
 
-// Several failed files: one line each, every one under the program's name, and the files that
-// can be written still are.
+// Several failed files: one line each, every one under the program's name. Faults found by the
+// check before measuring stop the run with nothing written; faults met by the writes themselves
+// leave the files that can be written written.
 TEST(Matrix, EveryFailedFileHasALineOfItsOwn) {
   Scratch scratch;
   const fs::path root = scratch.root();
   fs::create_directory(root / "taken");
   const std::string missing = (root / "missing" / "summary.json").string();
   const std::string taken = (root / "taken").string();
-  const ChildResult result = RuntimeTest::runChild(
-      run({"--json", missing, "--junit", taken, "--raw", (root / "raw.jsonl").string(), "Quick"}));
-  EXPECT_EQ(result.status, 1) << RuntimeTest::describe(result);
-  EXPECT_EQ(result.err, cannotWrite(missing, "No such file or directory") +
-                            cannotWrite(taken, "Is a directory"));
-  EXPECT_TRUE(contents(root / "raw.jsonl").starts_with("{\"benchmark\":\"Quick\""));
+  const fs::path raw = root / "raw.jsonl";
+  const ChildResult checked = RuntimeTest::runChild(
+      run({"--json", missing, "--junit", taken, "--raw", raw.string(), "Quick"}));
+  EXPECT_EQ(checked.status, 1) << RuntimeTest::describe(checked);
+  EXPECT_EQ(checked.err, cannotWrite(missing, "No such file or directory") +
+                             cannotWrite(taken, "Is a directory"));
+  EXPECT_FALSE(fs::exists(raw));
+
+  const ChildResult written = RuntimeTest::runChild(
+      run({"--json", "/dev/full", "--junit", "/dev/full", "--raw", raw.string(), "Quick"}));
+  EXPECT_EQ(written.status, 1) << RuntimeTest::describe(written);
+  EXPECT_EQ(written.err, cannotWrite("/dev/full", "No space left on device") +
+                             cannotWrite("/dev/full", "No space left on device"));
+  EXPECT_TRUE(contents(raw).starts_with("{\"benchmark\":\"Quick\""));
   EXPECT_EQ(scratch.temporaries(), std::vector<std::string>{});
 }
 

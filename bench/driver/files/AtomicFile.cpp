@@ -371,6 +371,39 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
   }
 }
 
+void checkWritable(const std::string& path) {
+  if (path.empty()) throw FileError("cannot write a file with an empty name");
+
+  TableEntry newFile;
+  if (!newFile.take()) fail(path, EINTR);
+
+  // The writer's two opens; O_NONBLOCK only keeps a device that waits for a line (a modem, a
+  // tape) from holding the run up.
+  constexpr int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  bool created = true;
+  Descriptor target(::open(path.c_str(), flags | O_EXCL, 0666));
+  if (!target && errno == EEXIST) {
+    struct stat before {};
+    const bool exists = ::stat(path.c_str(), &before) == 0;
+    if (exists && S_ISFIFO(before.st_mode)) {
+      if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) fail(path, errno);
+      return;
+    }
+    created = !exists;
+    target = Descriptor(::open(path.c_str(), flags, 0666));
+  }
+  if (!target) fail(path, errno);
+  if (!created) return;
+
+  struct stat info {};
+  Place place;
+  if (::fstat(target.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+      findPlace(path, target.get(), info, place)) {
+    newFile.publish(place.directory.get(), place.name);
+    removeEntry(place, info);
+  }
+}
+
 void removeOpenTemporaries() noexcept {
   closing.store(true);
   for (Slot& slot : slots) {

@@ -20,6 +20,16 @@ namespace Bench::Files {
 // Throws Bench::FileError naming `path` and the reason.
 void writeFileAtomically(const std::string& path, std::string_view content);
 
+// Whether writeFileAtomically(path, ...) could open `path`, found before anything is measured:
+// the same open with the same rights, following links the same way, and then nothing is left of
+// it. A file that the open created (a dangling link's target too) is removed again, under the
+// same protection against an end by a signal as a file being written; an existing file is closed
+// untouched (neither truncated nor written, its modification time kept); an existing pipe is only
+// tested for the right to write, since opening and closing it would end its reader's input.
+// Throws Bench::FileError with the message writeFileAtomically would give. What only a write can
+// meet (a full disk, the file-size limit) is not found here.
+void checkWritable(const std::string& path);
+
 // Removes every temporary file that a write in progress still holds, and makes later writes fail
 // before they create one. For the end of the process by a signal: async-signal-safe, and it
 // neither allocates nor waits for a lock (it waits at most about a second for a temporary file

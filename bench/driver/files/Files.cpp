@@ -13,6 +13,21 @@
 
 namespace Bench {
 
+void checkFiles(const Config& config) {
+  std::string failures;
+  for (const std::optional<std::string>* path :
+       {&config.rawDataFile, &config.reportFile, &config.csvFile, &config.jsonFile,
+        &config.junitFile}) {
+    if (!*path) continue;
+    try {
+      Files::checkWritable(**path);
+    } catch (const FileError& error) {
+      failures += (failures.empty() ? "" : "\n") + std::string(error.what());
+    }
+  }
+  if (!failures.empty()) throw FileError(failures);
+}
+
 void writeFiles(const Config& config, const std::vector<Report>& reports) {
   using namespace Files;
   const RunContext context = currentRunContext();

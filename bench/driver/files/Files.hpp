@@ -19,6 +19,11 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Checks, before anything is measured, that every output file `config` names (raw data, report,
+// CSV, JSON, JUnit) can be opened for writing as its writer will open it, leaving no trace.
+// Throws FileError with one line per file that cannot, each the message its write would give.
+void checkFiles(const Config& config);
+
 // Writes every file that `config` names, from the reports of one run.
 void writeFiles(const Config& config, const std::vector<Report>& reports);
 

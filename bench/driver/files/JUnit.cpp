@@ -1,5 +1,6 @@
 #include "bench/driver/files/JUnit.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bench/common/Format.hpp"
@@ -21,11 +22,25 @@ std::string junitSeconds(double seconds) {
   return text;
 }
 
+// An attribute value: escaped as XML requires, with tabs and line ends as character references,
+// since a reader turns each of them written as it is into a space.
+std::string attributeValue(std::string_view value) {
+  std::string out;
+  while (!value.empty()) {
+    const std::size_t cut = std::min(value.find_first_of("\t\n\r"), value.size());
+    out += escapeMarkup(value.substr(0, cut), Markup::xmlAttribute);
+    if (cut == value.size()) break;
+    out += value[cut] == '\t' ? "&#9;" : value[cut] == '\n' ? "&#10;" : "&#13;";
+    value.remove_prefix(cut + 1);
+  }
+  return out;
+}
+
 std::string attribute(std::string_view name, std::string_view value) {
   std::string out = " ";
   out += name;
   out += "=\"";
-  out += escapeMarkup(value, Markup::xmlAttribute);
+  out += attributeValue(value);
   out += '"';
   return out;
 }
@@ -48,6 +63,14 @@ void appendNumber(std::string& out, std::string_view label, const char* format, 
 
 std::string estimateText(const Report& report) {
   std::string out;
+  if (report.failure) {
+    out += "analysis failed: " + *report.failure + "\n";
+    out +=
+        std::to_string(report.samples.size()) + " samples, time per iteration in measured order:\n";
+    for (double sample : report.samples)
+      out += formatTime(sample) + "\n";
+    return out;
+  }
   appendTime(out, "time", report.time);
   appendNumber(out, "R²", "%.3f", report.timeRSquare);
   appendTime(out, "mean", report.mean);
@@ -79,24 +102,27 @@ std::string renderJUnit(const std::vector<Report>& reports, const RunContext& co
     if (std::isfinite(report.mean.point) && report.mean.point > 0) total += report.mean.point;
   }
   const std::string count = std::to_string(reports.size());
+  const std::string errors = std::to_string(std::count_if(
+      reports.begin(), reports.end(), [](const Report& r) { return r.failure.has_value(); }));
   // The schema's timestamp has no zone designator; the date is UTC.
   std::string timestamp = context.date;
   if (!timestamp.empty() && timestamp.back() == 'Z') timestamp.pop_back();
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<testsuites" + attribute("name", kJunitSuiteName) + attribute("tests", count) +
-         attribute("failures", "0") + attribute("errors", "0") +
+         attribute("failures", "0") + attribute("errors", errors) +
          attribute("time", junitSeconds(total)) + ">\n";
   out += "  <testsuite" + attribute("name", kJunitSuiteName) + attribute("tests", count) +
-         attribute("failures", "0") + attribute("errors", "0") + attribute("skipped", "0") +
+         attribute("failures", "0") + attribute("errors", errors) + attribute("skipped", "0") +
          attribute("time", junitSeconds(total)) + attribute("timestamp", timestamp) +
          attribute("hostname", context.host) + ">\n";
   for (const Report& report : reports) {
-    std::string name = escapeMarkup(report.name, Markup::xmlAttribute);
+    std::string name = attributeValue(report.name);
     // A name made only of control characters would leave an empty name, which readers reject.
     if (name.empty()) name = "benchmark " + std::to_string(report.number);
     out += "    <testcase" + attribute("classname", kJunitSuiteName) + " name=\"" + name + "\"" +
            attribute("time", junitSeconds(report.mean.point)) + ">\n";
+    if (report.failure) out += "      <error" + attribute("message", *report.failure) + "/>\n";
     out += "      <system-out>" + escapeMarkup(estimateText(report), Markup::xmlText) +
            "</system-out>\n";
     out += "    </testcase>\n";

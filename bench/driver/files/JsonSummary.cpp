@@ -60,15 +60,23 @@ Json outliersJson(const Outliers& outliers) {
 }
 
 Json benchmarkJson(const Report& report) {
+  Json samples = Json::array();
+  for (double sample : report.samples)
+    samples.push_back(jsonValue(sample));
+  // A failed analysis has no estimates to show, only what was measured and why it failed.
+  if (report.failure) {
+    return {{"number", report.number},
+            {"name", report.name},
+            {"error", *report.failure},
+            {"samples", std::move(samples)}};
+  }
   Json regressions = Json::array();
   for (const RegressionResult& regression : report.regressions) {
     regressions.push_back(regressionJson(regression));
   }
-  Json samples = Json::array();
-  for (double sample : report.samples)
-    samples.push_back(jsonValue(sample));
   return {{"number", report.number},
           {"name", report.name},
+          {"error", nullptr},
           {"time", estimateJson(report.time)},
           {"timeRSquare", estimateJson(report.timeRSquare)},
           {"mean", estimateJson(report.mean)},

@@ -18,7 +18,8 @@ namespace Bench::Files {
 using Json = nlohmann::ordered_json;
 
 // Raised when the layout of the document changes in a way that readers must notice.
-inline constexpr int kJsonSchemaVersion = 1;
+// 2: a benchmark whose analysis failed is listed, with its error and samples only.
+inline constexpr int kJsonSchemaVersion = 2;
 
 Json summaryJson(const Config& config, const std::vector<Report>& reports,
                  const RunContext& context);

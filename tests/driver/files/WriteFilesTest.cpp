@@ -67,7 +67,7 @@ Config allFiles(const ScratchDir& dir) {
 }
 
 void expectJsonSummary(const json& doc, const Config& config, const std::vector<Report>& reports) {
-  EXPECT_EQ(doc["schemaVersion"], 1);
+  EXPECT_EQ(doc["schemaVersion"], 2);
   const json& context = doc["context"];
   EXPECT_EQ(context["driver"]["name"], std::string(driverName()));
   EXPECT_EQ(context["driver"]["version"], std::string(driverVersion()));
@@ -95,6 +95,7 @@ void expectJsonSummary(const json& doc, const Config& config, const std::vector<
     const json& b = doc["benchmarks"][i];
     SCOPED_TRACE(r.name);
     EXPECT_EQ(b["name"], r.name) << "JSON carries every character, escaped";
+    EXPECT_TRUE(b.contains("error") && b["error"].is_null()) << "an analysis that succeeded";
     EXPECT_EQ(b["number"], r.number);
     expectEstimate(b["time"], r.time, "time");
     expectEstimate(b["timeRSquare"], r.timeRSquare, "timeRSquare");
@@ -174,6 +175,7 @@ void expectJUnit(const json& doc, const std::vector<Report>& reports) {
     std::erase_if(expectedName, [](char ch) { return ch == '\x01'; });
     EXPECT_EQ(c["name"], expectedName);
     EXPECT_EQ(c["classname"], "benchmarks");
+    EXPECT_EQ(c["error"], nullptr);
     EXPECT_NEAR(c["time"].get<double>(), r.mean.point, 1e-12) << "the time is the mean";
     total += c["time"].get<double>();
     const std::string out = c["systemOut"];
@@ -273,6 +275,83 @@ TEST(WriteFilesTemplates, ACustomTemplateRendersTheDocumentedVariables) {
   EXPECT_EQ(jsonText.find('<'), std::string::npos);
   const json summary = json::parse(jsonText);
   EXPECT_EQ(summary["benchmarks"][0]["name"], FilesTest::awkwardName);
+}
+
+// A benchmark whose analysis failed keeps its place in every file: its batches, its samples and
+// the reason, and no estimate that could be taken for a measurement.
+TEST(WriteFilesFailures, AFailedAnalysisIsKeptInEveryFile) {
+  const std::string why =
+      "regression allocated:iters: the responder is <the same>\nin every sample";
+  const Report measured = makeReport(0, "broken & gone", 5, 3e-3, 21);
+  const std::vector<Report> reports{failedReport(0, measured.name, measured.measured, why),
+                                    makeReport(1, "plain", 3, 2e-3, 8)};
+  ScratchDir dir;
+  const Config config = allFiles(dir);
+  writeFiles(config, reports);
+
+  const json summary = read("json", *config.jsonFile);
+  ASSERT_EQ(summary["benchmarks"].size(), 2u);
+  const json& failed = summary["benchmarks"][0];
+  std::vector<std::string> keys;
+  for (const auto& item : failed.items())
+    keys.push_back(item.key());
+  EXPECT_THAT(keys, ::testing::UnorderedElementsAre("number", "name", "error", "samples"));
+  EXPECT_EQ(failed["name"], measured.name);
+  EXPECT_EQ(failed.value("error", json()), why);
+  ASSERT_EQ(failed["samples"].size(), measured.samples.size());
+  for (std::size_t s = 0; s < measured.samples.size(); ++s)
+    expectNumber(failed["samples"][s], measured.samples[s], "sample");
+  EXPECT_TRUE(summary["benchmarks"][1].contains("error"));
+  EXPECT_EQ(summary["benchmarks"][1].value("error", json("absent")), nullptr);
+  expectEstimate(summary["benchmarks"][1]["mean"], reports[1].mean, "mean");
+
+  expectRawData(read("raw", *config.rawDataFile), reports);
+
+  const json junit = read("junit", *config.junitFile);
+  const json& suite = junit["suites"][0];
+  EXPECT_EQ(suite["tests"], 2);
+  EXPECT_EQ(suite["errors"], 1);
+  EXPECT_EQ(suite["cases"][0]["name"], measured.name);
+  EXPECT_EQ(suite["cases"][0]["error"], why);
+  EXPECT_THAT(suite["cases"][0]["systemOut"].get<std::string>(),
+              HasSubstr("analysis failed: " + why));
+  EXPECT_EQ(suite["cases"][1]["error"], nullptr);
+
+  const std::string html = FilesTest::readFile(*config.reportFile);
+  EXPECT_THAT(html, Not(HasSubstr("No benchmarks were run")));
+  EXPECT_THAT(html, HasSubstr("The analysis failed: " + escapeMarkup(why, Markup::html)));
+  for (const double sample : measured.samples)
+    EXPECT_THAT(html, HasSubstr("<td>" + formatTime(sample) + "</td>"));
+  EXPECT_EQ(read("static", *config.reportFile)["external"], json::array());
+  EXPECT_EQ(read("dom", *config.reportFile)["charts"].size(), 1 + 2u)
+      << "no fit and no density are drawn for the failed one";
+
+  // A template of its own tells the two apart by the documented names.
+  FilesTest::writeFile(dir.file("mine.mustache"),
+                       "{{#benchmarks}}{{name}}={{#failed}}failed: {{{error}}}{{/failed}}"
+                       "{{^failed}}{{mean.point}}{{/failed}};{{/benchmarks}}");
+  Config custom;
+  custom.reportFile = dir.file("mine.txt");
+  custom.templateName = dir.file("mine.mustache");
+  writeFiles(custom, reports);
+  EXPECT_EQ(
+      FilesTest::readFile(*custom.reportFile),
+      "broken &amp; gone=failed: " + why + ";plain=" + formatTime(reports[1].mean.point) + ";");
+}
+
+// Tabs and line ends are characters that a name in an XML attribute can carry only as character
+// references: written as they are, a reader would see spaces, and removed, the words run
+// together.
+TEST(WriteFilesEscaping, JUnitWritesTabsAndLineEndsInNamesAsCharacterReferences) {
+  ScratchDir dir;
+  Config config;
+  config.junitFile = dir.file("junit.xml");
+  std::vector<Report> reports{makeReport(0, "newline\nand\ttab\r\nend\x01", 3, 1e-3, 5)};
+  writeFiles(config, reports);
+  const std::string xml = FilesTest::readFile(*config.junitFile);
+  EXPECT_THAT(xml, HasSubstr(" name=\"newline&#10;and&#9;tab&#13;&#10;end\""));
+  EXPECT_EQ(read("junit", *config.junitFile)["suites"][0]["cases"][0]["name"],
+            "newline\nand\ttab\r\nend");
 }
 
 // Expects writeFiles to fail with a message holding each of `fragments`.

@@ -7,7 +7,8 @@ what it read as one JSON document, which the C++ tests compare with what they wr
 
   json FILE     strict JSON: no NaN/Infinity, no duplicate keys, valid UTF-8
   raw FILE      JSON Lines: every line one strict JSON object
-  junit FILE    JUnit XML: the element layout and the attributes CI servers require
+  junit FILE    JUnit XML: the element layout and the attributes CI servers require, with
+                each case's <error> message (null for none) counted in `errors`
   static FILE   an HTML file that refers to nothing outside itself
   dom FILE      counts of the chart parts in an HTML file (or Chromium's DOM dump)
   svg FILE      one SVG element as strict XML: counts of its parts, no undefined numbers
@@ -99,10 +100,18 @@ def cmd_junit(path):
             outs = case.findall("system-out")
             if len(outs) != 1:
                 raise Invalid(f"testcase {case.attrib['name']!r} has {len(outs)} <system-out>")
+            errors = case.findall("error")
+            if len(errors) > 1:
+                raise Invalid(f"testcase {case.attrib['name']!r} has {len(errors)} <error>")
+            for error in errors:
+                require(error, ["message"])
             cases.append({"classname": case.attrib["classname"], "name": case.attrib["name"],
-                          "time": seconds(case), "systemOut": outs[0].text or ""})
+                          "time": seconds(case), "systemOut": outs[0].text or "",
+                          "error": errors[0].attrib["message"] if errors else None})
         if int(suite.attrib["tests"]) != len(cases):
             raise Invalid("tests attribute does not count the test cases")
+        if int(suite.attrib["errors"]) != sum(case["error"] is not None for case in cases):
+            raise Invalid("errors attribute does not count the test cases with an <error>")
         suites.append({"name": suite.attrib["name"], "tests": int(suite.attrib["tests"]),
                        "failures": int(suite.attrib["failures"]),
                        "errors": int(suite.attrib["errors"]), "time": seconds(suite),
