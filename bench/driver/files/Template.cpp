@@ -375,7 +375,9 @@ class Template::Renderer {
     return std::string_view(template_.source_.text).substr(node.begin, node.length);
   }
 
-  const TemplateData& lookUp(const Node& node) const {
+  const TemplateData& lookUp(const Node& node) {
+    // The search walks the open scopes from the innermost out.
+    charge(renderedBytesPerScope * scopes_.size());
     const TemplateData* value = resolve(scopes_, span(node));
     // The parser checked every name against the schema; data of another shape is a mistake.
     if (value == nullptr) templateFault(template_.name(), "unknown name " + quoted(span(node)));

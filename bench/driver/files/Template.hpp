@@ -57,10 +57,12 @@ inline constexpr std::size_t maxTemplateBytes = 16 * 1024 * 1024;
 // Sections may be nested this deep, no deeper.
 inline constexpr std::size_t maxSectionDepth = 100;
 // The most that rendering may produce. Every tag evaluated and every pass through a section
-// counts `renderedBytesPerTag` towards it besides the text it writes, so that sections that
-// repeat while writing little are stopped as well.
+// counts `renderedBytesPerTag` towards it besides the text it writes, and a name looked up
+// `renderedBytesPerScope` more for each section it is looked up through, so that sections that
+// repeat while writing little, however deep, are stopped as well.
 inline constexpr std::size_t maxRenderedBytes = 256 * 1024 * 1024;
 inline constexpr std::size_t renderedBytesPerTag = 16;
+inline constexpr std::size_t renderedBytesPerScope = 4;
 
 // A template's text and the name that messages give it.
 struct TemplateSource {
