@@ -19,6 +19,8 @@
 
 #include <morvent/Lib.hpp>
 
+#include "perf/engine/RandomCells.hpp"
+
 namespace {
 
 using Lib::Board;
@@ -142,16 +144,7 @@ Build* buildG() {
   return b;
 }
 
-// n cells uniform in a square of side sqrt(3n), fixed seed.
-std::vector<Cell> randomCells(std::int64_t n) {
-  std::mt19937_64 rng(42);
-  const auto side = static_cast<std::int64_t>(std::sqrt(3.0 * static_cast<double>(n)));
-  std::uniform_int_distribution<std::int64_t> coord(0, side - 1);
-  std::vector<Cell> cells(static_cast<std::size_t>(n));
-  for (Cell& c : cells)
-    c = {coord(rng), coord(rng)};
-  return cells;
-}
+using PerfSupport::randomCells;
 
 void stepBenchmark(benchmark::State& state, Step step) {
   const Board board(randomCells(state.range(0)));

@@ -20,6 +20,7 @@
 #include "bench/allocation/ReplacedAllocation.hpp"
 #include "engine/hints/Hints.hpp"
 #include "perf/engine/Floor.hpp"
+#include "perf/engine/RandomCells.hpp"
 
 // Live heap bytes and their peak, counted in the replaced allocation functions below so that a
 // benchmark can report the transient storage of a step.
@@ -95,16 +96,7 @@ void BM_MorventEmptyBoard(benchmark::State& state) {
 BENCHMARK(BM_LifeEmptyBoard);
 BENCHMARK(BM_MorventEmptyBoard);
 
-// n cells uniform in a square of side sqrt(3n), fixed seed.
-std::vector<Cell> randomCells(std::int64_t n) {
-  std::mt19937_64 rng(42);
-  const auto side = static_cast<std::int64_t>(std::sqrt(3.0 * static_cast<double>(n)));
-  std::uniform_int_distribution<std::int64_t> coord(0, side - 1);
-  std::vector<Cell> cells(static_cast<std::size_t>(n));
-  for (Cell& c : cells)
-    c = {coord(rng), coord(rng)};
-  return cells;
-}
+using PerfSupport::randomCells;
 
 std::vector<Cell> squares(const std::vector<Cell>& board) {
   std::vector<Cell> out;

@@ -24,12 +24,6 @@ namespace DriverTest {
 using namespace Bench;
 namespace {
 
-using DriverTest::fakeBenchmark;
-using DriverTest::FakeClock;
-using DriverTest::FakeMeter;
-using DriverTest::kCostUnit;
-using DriverTest::RunResult;
-using DriverTest::runWith;
 using ::testing::ContainsRegex;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;

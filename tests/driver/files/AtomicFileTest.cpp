@@ -105,6 +105,30 @@ TEST(AtomicFile, ReportsPathsThatCannotBeWritten) {
   EXPECT_THROW(writeFileAtomically("", "x"), FileError);
 }
 
+// The message of writing 100,000 bytes to `path` under a file-size limit of 4 KiB, with SIGXFSZ
+// ignored as the program ignores it; empty when the write succeeds. The limit and the signal's
+// disposition are restored before it returns.
+std::string failureOfALargeWrite(const std::string& path) {
+  struct rlimit saved {};
+  if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return "getrlimit failed";
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  std::string failure;
+  if (::setrlimit(RLIMIT_FSIZE, &small) != 0) {
+    failure = "setrlimit failed";
+  } else {
+    try {
+      writeFileAtomically(path, std::string(100000, 'x'));
+    } catch (const FileError& error) {
+      failure = error.what();
+    }
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  }
+  std::signal(SIGXFSZ, oldHandler);
+  return failure;
+}
+
 // A file-size limit makes the kernel refuse writes past it, as a full disk does, on any file
 // system and without privileges: the failed write must keep the old file and leave no
 // temporary file behind.
@@ -113,20 +137,7 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
   const std::string path = dir.file("out.json");
   FilesTest::writeFile(path, "previous run");
 
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string failure;
-  try {
-    writeFileAtomically(path, std::string(100000, 'x'));
-  } catch (const FileError& error) {
-    failure = error.what();
-  }
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  std::signal(SIGXFSZ, oldHandler);
+  const std::string failure = failureOfALargeWrite(path);
 
   EXPECT_THAT(failure, HasSubstr("\"" + path + "\""));
   EXPECT_THAT(failure, HasSubstr("File too large"));
@@ -190,20 +201,7 @@ TEST(AtomicFile, UsesNoRightBeyondThoseOfOpeningThePath) {
 // can be still gets its temporary file beside it.
 TEST(AtomicFile, RemovesANewFileItCouldNotFillAndCopesWithLongNames) {
   ScratchDir dir;
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string failure;
-  try {
-    writeFileAtomically(dir.file("new.json"), std::string(100000, 'x'));
-  } catch (const FileError& error) {
-    failure = error.what();
-  }
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  std::signal(SIGXFSZ, oldHandler);
+  const std::string failure = failureOfALargeWrite(dir.file("new.json"));
   EXPECT_THAT(failure, HasSubstr("File too large"));
   EXPECT_THAT(dir.entries(), ElementsAre());
 

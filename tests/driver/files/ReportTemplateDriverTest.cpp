@@ -13,12 +13,7 @@ namespace FilesTest {
 using namespace Bench;
 namespace {
 
-using DriverTest::fakeBenchmark;
-using DriverTest::FakeClock;
-using DriverTest::FakeMeter;
-using DriverTest::kCostUnit;
-using DriverTest::RunResult;
-using DriverTest::runWith;
+using namespace DriverTest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
