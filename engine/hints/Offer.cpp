@@ -1,4 +1,5 @@
 #include "engine/hints/Hints.hpp"
+#include "engine/hints/Sleep.hpp"
 #include "engine/hints/Threads.hpp"
 #include "engine/hints/Workers.hpp"
 
