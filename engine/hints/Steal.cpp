@@ -11,6 +11,7 @@
 
 #include "engine/hints/Hints.hpp"
 #include "engine/hints/Slots.hpp"
+#include "engine/hints/TestHooks.hpp"
 
 namespace Lib::hints::detail {
 
@@ -19,15 +20,14 @@ namespace {
 constexpr std::int64_t kVisitIntervalNs = 10'000;
 constexpr int kTakenPerVisit = 4;
 
-bool workersMayTake() noexcept {
-  return gMode.load(std::memory_order_relaxed) != testing::Mode::workersIdle;
-}
-
-// The mode is checked again after the take: the steal's acquire of bottom pairs with the
-// offer's push, so a hint offered after `setMode(workersIdle)` is seen with that mode and left
-// to its reader (dropped here, which the protocol allows).
-void runTaken(ThreadRecord& self, Slot* slot) noexcept {
-  if (workersMayTake() && runHint(*slot)) self.workerRuns.add();
+// Runs a slot taken from a pool; true when it computed the value. In the test build the mode is
+// checked again after the take: the steal's acquire of bottom pairs with the offer's push, so a
+// hint offered after `setMode(workersIdle)` is seen with that mode and left to its reader
+// (dropped here, which the protocol allows).
+bool runTaken(ThreadRecord& self, Slot* slot) noexcept {
+  if (!workersMayTake() || !runHint(*slot)) return false;
+  self.workerRuns.add();
+  return true;
 }
 
 // Whether a pool may hold something to compute: not empty, and pushed to since a visit last
@@ -42,12 +42,12 @@ bool mayHaveWork(const Pool& pool) noexcept {
 bool visitPools(ThreadRecord& self, Scanner& scanner) noexcept {
   if (!workersMayTake()) return false;
   Slot* slot = nullptr;
-  const std::uint64_t runsBefore = self.workerRuns.get();
+  bool computed = false;
   if (self.pool != nullptr) {
     for (int taken = 0; taken < kTakenPerVisit && self.pool->deque.take(slot); ++taken) {
-      runTaken(self, slot);
+      computed |= runTaken(self, slot);
     }
-    if (self.workerRuns.get() != runsBefore) return true;
+    if (computed) return true;
   }
   const int n = poolCount();
   if (n == 0) return false;
@@ -72,11 +72,10 @@ bool visitPools(ThreadRecord& self, Scanner& scanner) noexcept {
       if (result == Steal::empty) break;
       if (result == Steal::taken) {
         ++stolen;
-        runTaken(self, slot);
+        computed |= runTaken(self, slot);
       }
       // Lost: the owner took the last item; look again.
     }
-    const bool computed = self.workerRuns.get() != runsBefore;
     if (!computed) pool->idleAt.store(pushes, std::memory_order_relaxed);
     pool->nextVisit.store(nowNs() + kVisitIntervalNs, std::memory_order_relaxed);
     pool->thief.store(false, std::memory_order_release);
