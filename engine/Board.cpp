@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/BoardAccess.hpp"
 #include "engine/LazyRep.hpp"
 
 namespace Lib {
@@ -73,13 +74,13 @@ LazyRep* pendingLazy(const Rep* rep) noexcept {
 }  // namespace
 
 void produceChainBelow(const Board& board) {
-  LazyRep* top = pendingLazy(board.rep());
+  LazyRep* top = pendingLazy(detail::BoardAccess::rep(board));
   if (top == nullptr) return;
   Board below = top->inputBeforeProduction();
   // Reading `board` then nests one production only: nothing to do, and nothing allocated.
-  if (pendingLazy(below.rep()) == nullptr) return;
+  if (pendingLazy(detail::BoardAccess::rep(below)) == nullptr) return;
   std::vector<Board> chain{board};
-  while (LazyRep* lazy = pendingLazy(below.rep())) {
+  while (LazyRep* lazy = pendingLazy(detail::BoardAccess::rep(below))) {
     Board next = lazy->inputBeforeProduction();
     chain.push_back(std::move(below));
     below = std::move(next);

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "engine/BoardAccess.hpp"
 #include "engine/variants/Api.hpp"
 
 namespace Lib {
@@ -43,7 +44,7 @@ void requirePositive(std::int64_t n) {
 }  // namespace
 
 #ifdef MORVENT_HAS_START_BOARD
-constinit const Board startBoard{&startBoardRep};
+constinit const Board startBoard = detail::BoardAccess::adopt(&startBoardRep);
 #endif
 
 const char* EmptySequenceError::what() const noexcept {

@@ -41,7 +41,7 @@ class LazyRep : public Rep {
   bool knownEmpty() const noexcept {
     return finished_.load(std::memory_order_acquire) && ready_.load(std::memory_order_relaxed) == 0;
   }
-  // Cells produced so far (a probe for tests).
+  // Cells produced so far (read by the probes of the test build).
   std::size_t produced() const noexcept { return ready_.load(std::memory_order_acquire); }
   bool finished() const noexcept { return finished_.load(std::memory_order_acquire); }
   // The board that production will read before its first cell, while production has not

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include <morvent/Lib.hpp>
+#include "engine/BoardAccess.hpp"
 #include "engine/LazyRep.hpp"
-#include "engine/Probe.hpp"
 #include "engine/Step.hpp"
 
 namespace Lib {
@@ -48,7 +48,7 @@ namespace {
 
 [[gnu::noinline]] Board lifeOfNonEmpty(const Board& board) {
   if (board.knownEmpty()) return Board{};
-  return Board(new detail::LifeRep(board));
+  return detail::BoardAccess::adopt(new detail::LifeRep(board));
 }
 
 }  // namespace
@@ -58,27 +58,8 @@ namespace {
 // store, with everything else out of line.
 // Aligned to a cache line so that its few instructions never straddle two.
 [[gnu::aligned(64)]] Board life(const Board& board) {
-  if (board.rep() == nullptr) return Board{};
+  if (detail::BoardAccess::rep(board) == nullptr) return Board{};
   return lifeOfNonEmpty(board);
 }
-
-namespace probe {
-
-std::size_t producedCells(const Board& board) noexcept {
-  const detail::Rep* rep = board.rep();
-  if (rep == nullptr) return 0;
-  if (rep->kind == detail::RepKind::array) return static_cast<const detail::ArrayRep*>(rep)->size;
-  return static_cast<const detail::LazyRep*>(rep)->produced();
-}
-
-bool isLazy(const Board& board) noexcept {
-  return board.rep() != nullptr && board.rep()->kind == detail::RepKind::lazy;
-}
-
-std::uint64_t liveSetBuilds() noexcept {
-  return detail::liveSetBuildCounter();
-}
-
-}  // namespace probe
 
 }  // namespace Lib

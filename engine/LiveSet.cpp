@@ -7,11 +7,6 @@
 
 namespace Lib::detail {
 
-std::uint64_t& liveSetBuildCounter() noexcept {
-  thread_local std::uint64_t builds = 0;
-  return builds;
-}
-
 namespace {
 
 // Sorts keys whose significant bits are the low `bits`, least significant digit first, with
@@ -37,7 +32,9 @@ void radixSort(std::vector<std::uint64_t>& keys, int bits) {
 }  // namespace
 
 void LiveSet::build() {
+#ifdef MORVENT_TESTING
   ++liveSetBuildCounter();
+#endif
   try {
     fill(board_);
   } catch (...) {

@@ -8,8 +8,10 @@
 
 namespace Lib::detail {
 
-// Counts live-set builds on this thread (a probe for tests).
+#ifdef MORVENT_TESTING
+// Counts live-set builds on this thread (a probe of the test build; see Probe.hpp).
 std::uint64_t& liveSetBuildCounter() noexcept;
+#endif
 
 // The distinct cells of a step's input board, an ordered set under the cell order, built in one
 // bulk build at the first membership test.

@@ -3,6 +3,7 @@
 // the rule loop searches for the next kept cell).
 
 #include <morvent/Lib.hpp>
+#include "engine/BoardAccess.hpp"
 #include "engine/Step.hpp"
 #include "engine/hints/Hints.hpp"
 
@@ -77,7 +78,7 @@ namespace {
 // test and a store.
 // Aligned to a cache line so that its few instructions never straddle two.
 [[gnu::aligned(64)]] Board morvent(const Board& board) {
-  if (board.rep() == nullptr) return Board{};
+  if (detail::BoardAccess::rep(board) == nullptr) return Board{};
   return morventOfNonEmpty(board);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/BoardAccess.hpp"
 #include "engine/LazyRep.hpp"
 #include "engine/Step.hpp"
 #include "engine/variants/Api.hpp"
@@ -35,14 +36,14 @@ class NeighborsRep final : public detail::LazyRep {
 }  // namespace
 
 #ifndef MORVENT_FORM_F
-constinit const Board originSquare{&originSquareRep};
+constinit const Board originSquare = detail::BoardAccess::adopt(&originSquareRep);
 #endif
 
 #if MORVENT_NEIGHBOUR_FORM
 // x-major: the offset table of this form is in that order. Offered by libmorvent-c to -e; in
 // libmorvent-f it stays inside the library.
 Board neighbours(Cell c) {
-  return Board(new NeighborsRep(c));
+  return detail::BoardAccess::adopt(new NeighborsRep(c));
 }
 
 #ifndef MORVENT_FORM_F
@@ -53,7 +54,7 @@ bool testNeighbors(Cell c, Board expected) {
 
 #else
 Board neighbors(Cell c) {
-  return Board(new NeighborsRep(c));
+  return detail::BoardAccess::adopt(new NeighborsRep(c));
 }
 
 bool testNeighbors(Cell c, Board expected) {

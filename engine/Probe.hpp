@@ -1,7 +1,11 @@
 #pragma once
 
 // Probes into the engine's representations, for tests: they observe how much work was done
-// without relying on timing.
+// without relying on timing. Only the test build of the engine (MORVENT_TESTING) has them.
+
+#ifndef MORVENT_TESTING
+#error "engine/Probe.hpp belongs to the test build of the engine (MORVENT_TESTING)"
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -66,27 +66,4 @@ MORVENT_API void offer(Slot* slot) noexcept;
 // Only the thread that made the slot reads it, before its batch ends.
 MORVENT_API Cell read(Slot& slot) noexcept;
 
-// Counters and switches for tests and benchmarks. Counters are summed over all threads; reset
-// them only while no hint is in flight.
-namespace testing {
-
-struct Counters {
-  std::uint64_t offers = 0;
-  std::uint64_t drops = 0;
-  std::uint64_t workerRuns = 0;  // values computed by workers
-  std::uint64_t readerRuns = 0;  // values computed by readers
-};
-
-enum class Mode {
-  normal,
-  dropAll,      // every offer is dropped
-  workersIdle,  // workers take no hint
-};
-
-MORVENT_API Counters counters() noexcept;
-MORVENT_API void resetCounters() noexcept;
-MORVENT_API void setMode(Mode mode) noexcept;
-
-}  // namespace testing
-
 }  // namespace Lib::hints

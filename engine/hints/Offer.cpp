@@ -1,4 +1,5 @@
 #include "engine/hints/Hints.hpp"
+#include "engine/hints/Sleep.hpp"
 #include "engine/hints/Threads.hpp"
 #include "engine/hints/Workers.hpp"
 
@@ -34,11 +35,7 @@ void offer(Slot* slot) noexcept {
     if (record == nullptr) return;
   }
   record->offers.add();
-  // Relaxed: the mode is set by a test before it offers, in this thread or one it synchronised
-  // with.
-  if (record->dropsAhead != 0 ||
-      detail::gMode.load(std::memory_order_relaxed) == testing::Mode::dropAll || slot == nullptr)
-      [[unlikely]] {
+  if (record->dropsAhead != 0 || detail::offersDropped() || slot == nullptr) [[unlikely]] {
     if (record->dropsAhead != 0) --record->dropsAhead;
     record->drops.add();
     return;
@@ -64,19 +61,5 @@ void offer(Slot* slot) noexcept {
     detail::wakeOne();
   }
 }
-
-namespace detail {
-
-std::size_t drainOwnPool() noexcept {
-  ThreadRecord* record = tlsRecord;
-  if (record == nullptr || record->pool == nullptr) return 0;
-  record->dropsAhead = 0;
-  std::size_t n = 0;
-  for (Slot* slot = nullptr; record->pool->deque.take(slot);)
-    ++n;
-  return n;
-}
-
-}  // namespace detail
 
 }  // namespace Lib::hints

@@ -64,13 +64,19 @@ void nextBlock(Arena& arena) {
   arena.end = block->slots + kSlotsPerBlock;
 }
 
-// A record for counting on a thread that may have none yet; null if even that fails.
-ThreadRecord* countingRecord() noexcept {
-  if (tlsRecord != nullptr) return tlsRecord;
-  try {
-    return &attachRecord();
-  } catch (...) {
-    return nullptr;
+// Counts a value computed by its reader, in the test build only: on a thread that may have no
+// record yet, which is then attached (or, when even that fails, nothing is counted).
+void countReaderRun() noexcept {
+  if constexpr (kTestBuild) {
+    ThreadRecord* record = tlsRecord;
+    if (record == nullptr) {
+      try {
+        record = &attachRecord();
+      } catch (...) {
+        return;
+      }
+    }
+    record->readerRuns.add();
   }
 }
 
@@ -219,7 +225,6 @@ Cell read(Slot& slot) noexcept {
   const Work work = slot.work.load(std::memory_order_relaxed);
   const Cell input{slot.inX.load(std::memory_order_relaxed),
                    slot.inY.load(std::memory_order_relaxed)};
-  detail::ThreadRecord* record = detail::countingRecord();
   if (stateOf(tag) == SlotState::pending &&
       slot.tag.compare_exchange_strong(tag, withState(tag, SlotState::computing),
                                        std::memory_order_acquire, std::memory_order_acquire)) {
@@ -230,7 +235,7 @@ Cell read(Slot& slot) noexcept {
     // Release: a worker holding a stale pointer then sees `done` and leaves the slot alone;
     // our own next `make` of this slot reads it in program order anyway.
     slot.tag.store(withState(tag, SlotState::done), std::memory_order_release);
-    if (record != nullptr) record->readerRuns.add();
+    detail::countReaderRun();
     return out;
   }
   if (stateOf(tag) == SlotState::done) {
@@ -240,7 +245,7 @@ Cell read(Slot& slot) noexcept {
   }
   // A worker is computing it: do the work here as well rather than wait, and store nothing (the
   // worker's store of the same value is on its way).
-  if (record != nullptr) record->readerRuns.add();
+  detail::countReaderRun();
   return work(input);
 }
 

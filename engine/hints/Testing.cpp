@@ -1,11 +1,21 @@
-// The counters and switches that tests and benchmarks use; nothing in the engine reads them.
+// The counters and switches that tests use; only the test build of the engine compiles this.
+
+#include "engine/hints/Testing.hpp"
 
 #include <mutex>
 
-#include "engine/hints/Hints.hpp"
+#include "engine/hints/TestHooks.hpp"
 #include "engine/hints/Threads.hpp"
 
-namespace Lib::hints::testing {
+namespace Lib::hints {
+
+namespace detail {
+
+constinit std::atomic<testing::Mode> gMode{testing::Mode::normal};
+
+}  // namespace detail
+
+namespace testing {
 
 namespace {
 
@@ -41,4 +51,6 @@ void setMode(Mode mode) noexcept {
   detail::gMode.store(mode, std::memory_order_seq_cst);
 }
 
-}  // namespace Lib::hints::testing
+}  // namespace testing
+
+}  // namespace Lib::hints

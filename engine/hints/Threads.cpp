@@ -6,7 +6,6 @@
 namespace Lib::hints::detail {
 
 constinit thread_local ThreadRecord* tlsRecord = nullptr;
-constinit std::atomic<testing::Mode> gMode{testing::Mode::normal};
 
 namespace {
 
@@ -104,6 +103,7 @@ Pool* poolAt(int index) noexcept {
   return registry().pools[index].load(std::memory_order_relaxed);
 }
 
+#ifdef MORVENT_TESTING
 testing::Counters rawCounters() noexcept {
   Registry& reg = registry();
   testing::Counters sum;
@@ -116,5 +116,6 @@ testing::Counters rawCounters() noexcept {
   }
   return sum;
 }
+#endif
 
 }  // namespace Lib::hints::detail

@@ -14,6 +14,7 @@
 #include "engine/hints/Deque.hpp"
 #include "engine/hints/Hints.hpp"
 #include "engine/hints/Slots.hpp"
+#include "engine/hints/TestHooks.hpp"
 
 namespace Lib::hints::detail {
 
@@ -42,21 +43,9 @@ struct Pool {
   std::atomic<std::int64_t> idleAt{-1};
 };
 
-// A counter that only its own thread writes: a relaxed load and store, no locked instruction.
-// The summing reader loads it relaxed and may see a value a little behind.
-class OwnCounter {
- public:
-  void add() noexcept {
-    value_.store(value_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  }
-  std::uint64_t get() const noexcept { return value_.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<std::uint64_t> value_{0};
-};
-
 struct alignas(64) ThreadRecord {
-  OwnCounter offers, drops, workerRuns, readerRuns;
+  // The test build's counters (TestHooks.hpp); nothing in the delivered builds.
+  [[no_unique_address]] TestCounter offers, drops, workerRuns, readerRuns;
   Pool* pool = nullptr;  // set at the first offer; stays with the record for its next thread
   // Offers still to drop without touching the pool, after a push found it full (owner only).
   std::uint32_t dropsAhead = 0;
@@ -85,14 +74,17 @@ Pool& attachPool(ThreadRecord& record);
 int poolCount() noexcept;
 Pool* poolAt(int index) noexcept;
 
-// The mode of `testing::setMode`, read on the offer path and by workers.
-extern constinit std::atomic<testing::Mode> gMode;
-
-// Counters summed over every record ever made, without the reset baseline.
-testing::Counters rawCounters() noexcept;
-
-// Empties the calling thread's pool and returns how many entries it held: for benchmarks that
-// time pushes with no worker draining the pool.
-std::size_t drainOwnPool() noexcept;
+// Empties the calling thread's pool and returns how many entries it held: for tests and
+// benchmarks that time pushes with no worker draining the pool. Inline, so that only they
+// compile it.
+inline std::size_t drainOwnPool() noexcept {
+  ThreadRecord* record = tlsRecord;
+  if (record == nullptr || record->pool == nullptr) return 0;
+  record->dropsAhead = 0;
+  std::size_t n = 0;
+  for (Slot* slot = nullptr; record->pool->deque.take(slot);)
+    ++n;
+  return n;
+}
 
 }  // namespace Lib::hints::detail

@@ -8,6 +8,7 @@
 
 #include <morvent/Board.hpp>
 #include <morvent/Cell.hpp>
+#include "engine/BoardAccess.hpp"
 
 namespace Lib::detail {
 
@@ -19,7 +20,7 @@ class BoardSearch {
   // loop asks (the concatenation read it whole), so this is one pass over contiguous cells. Out
   // of line, so that the walk keeps the cell in registers wherever the rule loop is inlined.
   [[gnu::noinline]] bool contains(Cell c) const {
-    const Rep* rep = board_.rep();
+    const Rep* rep = detail::BoardAccess::rep(board_);
     if (rep == nullptr) return false;
     for (std::size_t index = 0;;) {
       const Window w = windowAt(rep, index);

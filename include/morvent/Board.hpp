@@ -25,6 +25,9 @@ class Board;
 
 namespace detail {
 
+// The engine's own access to a board's representation (engine/BoardAccess.hpp).
+struct BoardAccess;
+
 enum class RepKind : std::uint8_t { array, lazy };
 
 struct Rep {
@@ -136,7 +139,9 @@ class MORVENT_API Board {
     swap(moved);
     return *this;
   }
-  ~Board() {
+  // constexpr only so that the engine's static boards are constant-initialised; a board with a
+  // representation is never destroyed in a constant expression.
+  constexpr ~Board() {
     // acq_rel: the last owner must see every other owner's reads finished before it frees.
     if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) detail::releaseRep(rep_);
   }
@@ -157,11 +162,12 @@ class MORVENT_API Board {
 
   friend MORVENT_API bool operator==(const Board& a, const Board& b);
 
+ private:
+  friend struct detail::BoardAccess;
+
   // Adopts one reference to `rep` (for the engine's own representations).
   explicit constexpr Board(detail::Rep* rep) noexcept : rep_(rep) {}
-  const detail::Rep* rep() const noexcept { return rep_; }
 
- private:
   detail::Rep* rep_ = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include <morvent/Lib.hpp>
 
 #include "bench/allocation/ReplacedAllocation.hpp"
+#include "engine/BoardAccess.hpp"
 #include "engine/hints/Hints.hpp"
 #include "perf/engine/Floor.hpp"
 #include "perf/engine/RandomCells.hpp"
@@ -84,7 +85,7 @@ void emptyBoardStep(benchmark::State& state, Board (*volatile const& which)(cons
   for (auto _ : state) {
     Board next = step(b);
     b.swap(next);
-    benchmark::DoNotOptimize(b.rep());
+    benchmark::DoNotOptimize(Lib::detail::BoardAccess::rep(b));
   }
 }
 void BM_LifeEmptyBoard(benchmark::State& state) {

@@ -1,11 +1,14 @@
 // The task-hint facility's costs: an offer on the owner's path, a whole hint (make, offer,
-// read), and the CPU that idle workers use.
+// read), and the CPU that idle workers use. Measured on the delivered objects, which count
+// nothing: who computed a hint is read from the slots' states.
 //
 //   build/release/perf/hints/hints_perf
 //
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -15,6 +18,7 @@
 
 #include "engine/hints/Deque.hpp"
 #include "engine/hints/Hints.hpp"
+#include "engine/hints/Slots.hpp"
 #include "engine/hints/Threads.hpp"
 
 namespace {
@@ -32,14 +36,16 @@ double seconds(clockid_t clock) {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The deque's push and the owner's counter increment alone: the floor under an offer.
-void pushAndCount(benchmark::State& state) {
+bool computed(const hints::Slot& slot) {
+  return hints::detail::stateOf(slot.tag.load(std::memory_order_acquire)) == hints::SlotState::done;
+}
+
+// The deque's push alone: the floor under an offer.
+void push(benchmark::State& state) {
   hints::detail::Deque<hints::Slot*> pool(hints::detail::kPoolCapacity);
-  hints::detail::OwnCounter counter;
   hints::Slot slot;
   std::size_t pushed = 0;
   for (auto _ : state) {
-    counter.add();
     benchmark::DoNotOptimize(pool.push(&slot));
     if (++pushed == hints::detail::kPoolCapacity) {
       state.PauseTiming();
@@ -49,13 +55,14 @@ void pushAndCount(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  benchmark::DoNotOptimize(counter.get());
 }
-BENCHMARK(pushAndCount);
+BENCHMARK(push);
 
 // `offer` itself, with `threads` threads in the facility (threads - 1 workers). Every timed offer
 // is a push of a fresh pending hint: the hints are made, and the pool emptied, outside the
-// timing every 4096 offers, so the workers always find work to steal.
+// timing every 4096 offers, so the workers always find work to steal. A round's offers that
+// were not dropped are the entries left in the pool plus the slots the workers computed (every
+// entry a worker takes is a fresh pending hint, which it computes).
 void offer(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   hints::setThreadCount(threads);
@@ -63,6 +70,21 @@ void offer(benchmark::State& state) {
   std::unique_ptr<hints::Batch> batch;
   std::vector<hints::Slot*> slots(kRound);
   std::int64_t k = 0;
+  std::uint64_t offers = 0, drops = 0, workerRuns = 0;
+  std::size_t i = 0;
+  // The round's figures, once the pool is empty and no worker is inside it.
+  auto account = [&] {
+    const std::size_t left = hints::detail::drainOwnPool();
+    if (hints::detail::tlsRecord->pool != nullptr) {
+      hints::detail::quiesce(*hints::detail::tlsRecord->pool);
+    }
+    std::size_t ran = 0;
+    for (std::size_t j = 0; j < i; ++j)
+      ran += computed(*slots[j]) ? 1 : 0;
+    offers += i;
+    workerRuns += ran;
+    drops += i - std::min(i, left + ran);
+  };
   auto remake = [&] {
     batch.reset();
     batch = std::make_unique<hints::Batch>();
@@ -71,22 +93,21 @@ void offer(benchmark::State& state) {
     hints::detail::drainOwnPool();
   };
   remake();
-  hints::testing::resetCounters();
-  std::size_t i = 0;
   for (auto _ : state) {
     hints::offer(slots[i]);
     if (++i == kRound) {
       state.PauseTiming();
+      account();
       remake();
       i = 0;
       state.ResumeTiming();
     }
   }
-  const hints::testing::Counters n = hints::testing::counters();
+  account();
   state.counters["drops_per_offer"] =
-      n.offers == 0 ? 0.0 : static_cast<double>(n.drops) / static_cast<double>(n.offers);
+      offers == 0 ? 0.0 : static_cast<double>(drops) / static_cast<double>(offers);
   state.counters["worker_runs_per_offer"] =
-      n.offers == 0 ? 0.0 : static_cast<double>(n.workerRuns) / static_cast<double>(n.offers);
+      offers == 0 ? 0.0 : static_cast<double>(workerRuns) / static_cast<double>(offers);
 }
 BENCHMARK(offer)->ArgName("threads")->Arg(1)->Arg(4)->Arg(15);
 
@@ -104,12 +125,13 @@ void offerToFullPool(benchmark::State& state) {
 }
 BENCHMARK(offerToFullPool);
 
-// One whole hint as a step uses it: make, offer, and read back, in batches of 1024.
+// One whole hint as a step uses it: make, offer, and read back, in batches of 1024. The workers'
+// share is that of the values already computed when read.
 void makeOfferRead(benchmark::State& state) {
   hints::setThreadCount(static_cast<int>(state.range(0)));
-  hints::testing::resetCounters();
   constexpr int kBatch = 1024;
   std::int64_t k = 0;
+  std::uint64_t byWorkers = 0;
   for (auto _ : state) {
     hints::Batch batch;
     hints::Slot* slots[kBatch];
@@ -117,14 +139,15 @@ void makeOfferRead(benchmark::State& state) {
       slots[i] = batch.make(mix, {k + i, i});
       hints::offer(slots[i]);
     }
-    for (int i = 0; i < kBatch; ++i)
+    for (int i = 0; i < kBatch; ++i) {
+      byWorkers += computed(*slots[i]) ? 1 : 0;
       benchmark::DoNotOptimize(hints::read(*slots[i]));
+    }
     k += kBatch;
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
-  const hints::testing::Counters n = hints::testing::counters();
-  state.counters["worker_share"] =
-      n.offers == 0 ? 0.0 : static_cast<double>(n.workerRuns) / static_cast<double>(n.offers);
+  const auto made = static_cast<double>(state.iterations() * kBatch);
+  state.counters["worker_share"] = made == 0 ? 0.0 : static_cast<double>(byWorkers) / made;
 }
 BENCHMARK(makeOfferRead)->ArgName("threads")->Arg(1)->Arg(4)->Arg(15);
 

@@ -20,6 +20,7 @@
 
 #include <morvent/Board.hpp>
 #include <morvent/Cell.hpp>
+#include "engine/BoardAccess.hpp"
 
 namespace Lib {
 inline void PrintTo(const Cell& c, std::ostream* os) {

@@ -1,7 +1,8 @@
 cmake_policy(SET CMP0057 NEW)
 # Checks what one build of the engine exports (nm -DC --defined-only): every operation of its
 # form present, every operation of the other forms absent, nothing outside the engine's
-# namespace; that it needs no other library of the engine; and, in its whole symbol table, that
+# namespace, no test hook (a name with "testing" or "probe" in it); that it needs no other
+# library of the engine; and, in its whole symbol table, that it holds no test hook either, that
 # the builds that search hold no ordered set and that libmorvent-f holds `neighbours` but no
 # `originSquare`.
 #   -DLIB=path -DFORM=main|b|g|cde|f
@@ -46,6 +47,10 @@ foreach(line IN LISTS lines)
   endif()
   string(REGEX REPLACE "^[0-9a-f]+ ([A-Za-z]) .*$" "\\1" type "${line}")
   string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
+  if(name MATCHES "[Tt]esting|[Pp]robe")
+    string(APPEND bad "  a test hook: ${name}\n")
+    continue()
+  endif()
   set(matched "")
   foreach(op IN LISTS all_ops)
     if(name MATCHES "^${op_${op}}$")
@@ -93,6 +98,10 @@ execute_process(COMMAND nm -C ${LIB} OUTPUT_VARIABLE all_symbols RESULT_VARIABLE
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
 endif()
+string(REGEX MATCHALL "[^\n]*([Tt]esting|[Pp]robe)[^\n]*" hooks "${all_symbols}")
+foreach(hook IN LISTS hooks)
+  string(APPEND bad "  holds a test hook: ${hook}\n")
+endforeach()
 if(FORM MATCHES "^(g|cde|f)$" AND all_symbols MATCHES "Lib::detail::LiveSet")
   string(APPEND bad "  holds the ordered set\n")
 endif()

@@ -26,7 +26,9 @@ TEST(FormB, DriverReachesTheFixedPointFromTheFiveCellBoard) {
       EXPECT_TRUE(Lib::testLifeFunc(Lib::startBoard, step, c.n, Board(c.expected)));
     }
   }
-  EXPECT_EQ(Lib::driver(Lib::life, 1).rep(), Lib::startBoard.rep()) << "the start board itself";
+  EXPECT_EQ(Lib::detail::BoardAccess::rep(Lib::driver(Lib::life, 1)),
+            Lib::detail::BoardAccess::rep(Lib::startBoard))
+      << "the start board itself";
   EXPECT_EQ(Lib::life(Board(kFixed)).toVector(), kFixed) << "one step leaves it unchanged";
 }
 

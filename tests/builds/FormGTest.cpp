@@ -28,7 +28,8 @@ TEST(FormG, DriverStartsFromTheGivenBoard) {
       EXPECT_EQ(result.toVector(), c.expected) << "n = " << c.n;
       EXPECT_TRUE(Lib::testLifeFunc(start, step, c.n, Board(c.expected)));
       if (c.n == 1) {
-        EXPECT_EQ(result.rep(), start.rep()) << "the given board itself";
+        EXPECT_EQ(Lib::detail::BoardAccess::rep(result), Lib::detail::BoardAccess::rep(start))
+            << "the given board itself";
       }
     }
   }

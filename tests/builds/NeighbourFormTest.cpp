@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/LazyRep.hpp"
-#include "engine/hints/Hints.hpp"
 #include "tests/builds/BuildsSupport.hpp"
 
 #ifdef MORVENT_TEST_FORM_F
@@ -56,7 +55,9 @@ TEST(NeighbourFormDriver, IteratesFromTheTwelveCellBoard) {
       EXPECT_EQ(counting.calls, c.n - 1) << "n = " << c.n;
     }
   }
-  EXPECT_NE(driver(Lib::life, 1).rep(), driver(Lib::life, 1).rep()) << "a board per call";
+  EXPECT_NE(Lib::detail::BoardAccess::rep(driver(Lib::life, 1)),
+            Lib::detail::BoardAccess::rep(driver(Lib::life, 1)))
+      << "a board per call";
 }
 
 TEST(NeighbourFormDriver, CountsOfZeroOrLessFailBeforeAnyStep) {
@@ -130,22 +131,6 @@ TEST(NeighbourFormSteps, EqualTheMainBuildOnRandomBoards) {
   expectStepsMatchReference(&Lib::life, &Lib::morvent);
 }
 
-// The parallel step's records carry the count first; its second pass reads their cells, so the
-// result is the same whether the workers, the reader or nobody computes the hints.
-TEST(NeighbourFormSteps, ParallelResultIsTheSameWhoeverComputesTheHints) {
-  namespace testing = Lib::hints::testing;
-  std::mt19937_64 rng(7);
-  for (testing::Mode mode :
-       {testing::Mode::normal, testing::Mode::dropAll, testing::Mode::workersIdle}) {
-    testing::setMode(mode);
-    for (int round = 0; round < 10; ++round) {
-      const Board board(randomBoard(rng, 200));
-      EXPECT_EQ(Lib::morvent(board).toVector(), Lib::life(board).toVector());
-    }
-  }
-  testing::setMode(testing::Mode::normal);
-}
-
 #ifndef MORVENT_TEST_FORM_F
 
 TEST(Neighbours, AreListedXMajor) {
@@ -184,8 +169,9 @@ TEST(Neighbours, AreListedXMajor) {
 
 TEST(Neighbours, FirstElementAloneProducesNothingMore) {
   const Board square = Lib::neighbours({5, -3});
-  ASSERT_NE(square.rep(), nullptr);
-  const auto* lazy = static_cast<const Lib::detail::LazyRep*>(square.rep());
+  ASSERT_NE(Lib::detail::BoardAccess::rep(square), nullptr);
+  const auto* lazy =
+      static_cast<const Lib::detail::LazyRep*>(Lib::detail::BoardAccess::rep(square));
   EXPECT_EQ(lazy->produced(), 0u);
   EXPECT_EQ(*square.begin(), (Cell{4, -4}));
   EXPECT_EQ(lazy->produced(), 1u);

@@ -14,19 +14,20 @@ using Lib::Cell;
 TEST(Board, EmptyBoardIsTheNullRepresentation) {
   static_assert(sizeof(Board) == sizeof(void*));
   const Board empty;
-  EXPECT_EQ(empty.rep(), nullptr);
+  EXPECT_EQ(Lib::detail::BoardAccess::rep(empty), nullptr);
   EXPECT_TRUE(empty.empty());
   EXPECT_TRUE(empty.knownEmpty());
-  EXPECT_EQ(Board(Cells{}).rep(), nullptr) << "an empty vector allocates nothing";
+  EXPECT_EQ(Lib::detail::BoardAccess::rep(Board(Cells{})), nullptr)
+      << "an empty vector allocates nothing";
   const Board copy = empty;
-  EXPECT_EQ(copy.rep(), nullptr);
+  EXPECT_EQ(Lib::detail::BoardAccess::rep(copy), nullptr);
 }
 
 TEST(Board, CopiesShareOneRepresentationAndIterate) {
   const Cells cells{{2, 1}, {-3, 4}, {2, 1}};
   const Board a(cells);
   const Board b = a;
-  EXPECT_EQ(a.rep(), b.rep());
+  EXPECT_EQ(Lib::detail::BoardAccess::rep(a), Lib::detail::BoardAccess::rep(b));
   Cells seen;
   for (const Cell& c : b)
     seen.push_back(c);

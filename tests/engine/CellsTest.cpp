@@ -109,7 +109,7 @@ TEST(Neighbors, ProducesEachElementWhenFirstReached) {
 TEST(Neighbors, EachCallBuildsItsOwnSequence) {
   const Lib::Board a = Lib::neighbors({0, 0});
   const Lib::Board b = Lib::neighbors({0, 0});
-  EXPECT_NE(a.rep(), b.rep());
+  EXPECT_NE(Lib::detail::BoardAccess::rep(a), Lib::detail::BoardAccess::rep(b));
   EXPECT_EQ(a, b);
 }
 

@@ -1,4 +1,5 @@
-# Fails when the shared library exports a symbol outside the engine's interface.
+# Fails when the shared library exports a symbol outside the engine's interface, or any test hook
+# (a name with "testing" or "probe" in it) even inside the engine's namespace.
 execute_process(COMMAND nm -D --defined-only -C ${LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
@@ -11,6 +12,10 @@ foreach(line IN LISTS lines)
   endif()
   string(REGEX REPLACE "^[0-9a-f]+ ([A-Za-z]) .*$" "\\1" type "${line}")
   string(REGEX REPLACE "^[0-9a-f]+ [A-Za-z] " "" name "${line}")
+  if(name MATCHES "[Tt]esting|[Pp]robe")
+    string(APPEND bad "  ${name} (a test hook)\n")
+    continue()
+  endif()
   # Inline variables of the standard library are unique objects that ignore visibility, and
   # its template instances left out of line (as in unoptimised builds) are weak definitions
   # with the default visibility of its headers.

@@ -46,7 +46,9 @@ TEST(Driver, CountsBoardsFromTheStartBoard) {
       EXPECT_EQ(counting.firstInput, kStart) << "the one call gets the start board";
     }
   }
-  EXPECT_EQ(Lib::driver(Lib::life, 1).rep(), Lib::startBoard.rep()) << "the start board itself";
+  EXPECT_EQ(Lib::detail::BoardAccess::rep(Lib::driver(Lib::life, 1)),
+            Lib::detail::BoardAccess::rep(Lib::startBoard))
+      << "the start board itself";
 }
 
 TEST(Driver, CountsOfZeroOrLessFailBeforeAnyStep) {

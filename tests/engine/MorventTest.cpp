@@ -3,6 +3,7 @@
 
 #include "engine/Probe.hpp"
 #include "engine/hints/Hints.hpp"
+#include "engine/hints/Testing.hpp"
 #include "tests/engine/TestSupport.hpp"
 
 namespace {

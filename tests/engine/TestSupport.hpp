@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <morvent/Lib.hpp>
+#include "engine/BoardAccess.hpp"
 
 namespace Lib {
 inline void PrintTo(const Cell& c, std::ostream* os) {

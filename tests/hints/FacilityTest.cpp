@@ -12,6 +12,7 @@
 
 #include "engine/hints/Hints.hpp"
 #include "engine/hints/Slots.hpp"
+#include "engine/hints/Testing.hpp"
 #include "engine/hints/Threads.hpp"
 #include "tests/hints/Works.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/Main.hpp"
-#include "engine/hints/Hints.hpp"
+#include "engine/hints/Testing.hpp"
 #include "tests/engine/TestSupport.hpp"
 
 namespace ProgramTest {
@@ -75,7 +75,7 @@ TEST(RunGenerations, CallsTheStepNMinusOneTimesEachOnThePreviousResult) {
 TEST(RunGenerations, OneGenerationIsTheStartBoardItself) {
   ChainStep step;
   const Board result = Main::runGenerationsWith(step, 1);
-  EXPECT_EQ(result.rep(), Lib::startBoard.rep());
+  EXPECT_EQ(Lib::detail::BoardAccess::rep(result), Lib::detail::BoardAccess::rep(Lib::startBoard));
   EXPECT_EQ(result.toVector(), (std::vector<Cell>{{1, 1}, {1, 2}, {1, 3}}));
 }
 
