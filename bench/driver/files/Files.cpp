@@ -13,9 +13,10 @@
 
 namespace Bench {
 
-void writeFiles(const Config& config, const std::vector<Report>& reports) {
+void writeFiles(const Config& config, const std::vector<Report>& reports,
+                const Files::RunStart& start) {
   using namespace Files;
-  const RunContext context = currentRunContext();
+  const RunContext context = currentRunContext(start);
   const bool needSummary = config.jsonFile || config.reportFile;
   const Json summary = needSummary ? summaryJson(config, reports, context) : Json();
 

@@ -9,6 +9,7 @@
 
 #include "bench/common/Config.hpp"
 #include "bench/common/Report.hpp"
+#include "bench/driver/files/RunContext.hpp"
 
 namespace Bench {
 
@@ -19,7 +20,8 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writes every file that `config` names, from the reports of one run.
-void writeFiles(const Config& config, const std::vector<Report>& reports);
+// Writes every file that `config` names, from the reports of one run that began at `start`.
+void writeFiles(const Config& config, const std::vector<Report>& reports,
+                const Files::RunStart& start = {});
 
 }  // namespace Bench

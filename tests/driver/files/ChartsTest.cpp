@@ -1,6 +1,10 @@
 #include "bench/driver/files/Charts.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numbers>
 
 #include <cmath>
 #include <limits>
@@ -116,6 +120,177 @@ TEST(Charts, StayWellFormedForDegenerateAndAwkwardReports) {
   EXPECT_EQ(part(summary, "rect.bar"), 2) << "no bar for an undefined mean";
   EXPECT_NE(summary["text"].get<std::string>().find("…"), std::string::npos)
       << "a long name is shortened";
+}
+
+// The charts of `svg` as drawn, read back through each plot's data domain (readback.py plots).
+nlohmann::json drawn(const std::string& svg) {
+  FilesTest::ScratchDir dir;
+  FilesTest::writeFile(dir.file("chart.svg"), svg);
+  const FilesTest::CommandResult read = FilesTest::readBack({"plots", dir.file("chart.svg")});
+  EXPECT_EQ(read.status, 0) << svg.substr(0, 2000);
+  if (read.status != 0) return nlohmann::json::object();
+  const nlohmann::json charts = nlohmann::json::parse(read.output)["charts"];
+  EXPECT_EQ(charts.size(), 1u);
+  return charts.empty() ? nlohmann::json::object() : charts[0];
+}
+
+std::vector<std::string> texts(const nlohmann::json& chart, const std::string& cls) {
+  return chart["texts"].value(cls, std::vector<std::string>{});
+}
+
+// The kernel density of `samples` at `x`, summed directly.
+double exactDensity(const std::vector<double>& samples, double h, double x) {
+  double sum = 0;
+  for (double s : samples)
+    sum += std::exp(-0.5 * (x - s) * (x - s) / (h * h));
+  return sum / (static_cast<double>(samples.size()) * h * std::sqrt(2 * std::numbers::pi));
+}
+
+// The peaks of the exact density over [lo, hi], found on a fine grid, that rise above their
+// surroundings (their prominence) by at least `floor` of the highest peak.
+std::vector<std::pair<double, double>> exactPeaks(const std::vector<double>& samples, double h,
+                                                  double lo, double hi, double floor) {
+  const int n = 100000;
+  std::vector<double> y(n + 1);
+  for (int i = 0; i <= n; ++i)
+    y[i] = exactDensity(samples, h, lo + (hi - lo) * i / n);
+  const double top = *std::max_element(y.begin(), y.end());
+  std::vector<std::pair<double, double>> peaks;
+  for (int i = 1; i < n; ++i) {
+    if (!(y[i] >= y[i - 1] && y[i] > y[i + 1])) continue;
+    // The lowest point on the way to higher ground on either side; the edge counts as such.
+    double leftMin = y[i], rightMin = y[i];
+    for (int j = i - 1; j >= 0 && y[j] <= y[i]; --j)
+      leftMin = std::min(leftMin, y[j]);
+    for (int j = i + 1; j <= n && y[j] <= y[i]; ++j)
+      rightMin = std::min(rightMin, y[j]);
+    if (y[i] - std::max(leftMin, rightMin) >= floor * top)
+      peaks.emplace_back(lo + (hi - lo) * i / n, y[i]);
+  }
+  return peaks;
+}
+
+// Every density plot draws each peak of the exact density at its height, to 2 %, and invents
+// none: no vertex stands more than 2 % of the nearby exact maximum above it.
+void expectPeaksAsExact(const nlohmann::json& chart, const Report& report) {
+  const double h = kernelBandwidth(report.samples);
+  ASSERT_FALSE(chart["plots"].empty());
+  for (const nlohmann::json& plot : chart["plots"]) {
+    SCOPED_TRACE(plot["classes"].dump());
+    const std::vector<std::vector<double>> curve = plot["curve"];
+    ASSERT_FALSE(curve.empty());
+    const auto exact = exactPeaks(report.samples, h, plot["x"][0], plot["x"][1], 0.02);
+    ASSERT_FALSE(exact.empty());
+    for (const auto& [x, height] : exact) {
+      double drawn = 0;
+      for (const auto& v : curve) {
+        if (std::fabs(v[0] - x) <= h / 2) drawn = std::max(drawn, v[1]);
+      }
+      EXPECT_NEAR(drawn / height, 1.0, 0.02) << "the peak at " << x << " s";
+    }
+    for (const auto& v : curve) {
+      double nearby = 0;
+      for (int k = -10; k <= 10; ++k)
+        nearby = std::max(nearby, exactDensity(report.samples, h, v[0] + h * k / 20));
+      EXPECT_LE(v[1], nearby * 1.02 + 1e-9 * exact.front().second) << "a vertex at " << v[0];
+    }
+  }
+}
+
+TEST(Charts, TheDensityIsDrawnAtItsExactHeightWithTheFencesApart) {
+  // 42 batches around 1 ms and 8 periodic ones twice as slow: the clusters' peaks are narrow
+  // against an axis that holds both, and the fences crowd around the main one.
+  const Report report = twoClusterReport(0, "two clusters", 1e-3, 2e-3);
+  const nlohmann::json chart = drawn(densityChartSvg(report));
+  expectPeaksAsExact(chart, report);
+
+  // Somewhere the four fences stand clearly apart.
+  double widestGap = 0;
+  for (const nlohmann::json& plot : chart["plots"]) {
+    std::vector<double> fences = plot["fences"];
+    std::sort(fences.begin(), fences.end());
+    if (fences.size() != 4) continue;
+    double gap = INFINITY;
+    for (std::size_t i = 1; i < fences.size(); ++i)
+      gap = std::min(gap, fences[i] - fences[i - 1]);
+    widestGap = std::max(widestGap, gap);
+  }
+  EXPECT_GE(widestGap, 20) << "fences at least 20 px apart in some plot";
+
+  // The fixtures' wider samples draw exactly as well.
+  for (const Report& r : largeReports()) {
+    SCOPED_TRACE(r.name);
+    expectPeaksAsExact(drawn(densityChartSvg(r)), r);
+  }
+}
+
+TEST(Charts, AxesAreLabelledInOneUnitAndPlainNumbers) {
+  // Five million iterations in the last batch.
+  Report many = makeReport(0, "many iterations", 40, 2e-9, 4);
+  for (std::size_t i = 0; i < many.measured.size(); ++i) {
+    many.measured[i].iters = static_cast<std::int64_t>(125000 * (i + 1));
+    many.measured[i].time = many.samples[i] * static_cast<double>(many.measured[i].iters);
+  }
+  const nlohmann::json regression = drawn(regressionChartSvg(many));
+  for (const std::string& label : texts(regression, "tick-label")) {
+    EXPECT_EQ(label.find('e'), std::string::npos) << label;
+  }
+  EXPECT_THAT(texts(regression, "tick-label"), ::testing::Contains("5M"));
+
+  // Samples just under 1 ns against an axis reaching past it: the axis and the mean's label
+  // must name the same unit.
+  Report subNano = makeReport(1, "sub-nanosecond", 60, 0.95e-9, 5);
+  const nlohmann::json density = drawn(densityChartSvg(subNano));
+  const std::vector<std::string> titles = texts(density, "axis-title");
+  const std::vector<std::string> means = texts(density, "mean-label");
+  ASSERT_FALSE(titles.empty());
+  ASSERT_EQ(means.size(), 1u);
+  const std::size_t open = titles[0].rfind('(');
+  const std::string unit = titles[0].substr(open + 1, titles[0].size() - open - 2);
+  EXPECT_TRUE(means[0].ends_with(" " + unit)) << titles[0] << " / " << means[0];
+}
+
+TEST(Charts, TheRegressionAxisCoversTheDataAndTheFittedLineOverIt) {
+  Report report = makeReport(0, "negative intercept", 100, 1e-3, 6);
+  // A fit that starts at -7 ms with a slope interval reaching far below the data.
+  report.timeIntercept = {-7e-3, -9e-3, -5e-3, 0.95};
+  report.time = {1e-3, -0.7e-3, 1.3e-3, 0.95};
+  const nlohmann::json chart = drawn(regressionChartSvg(report));
+  ASSERT_EQ(chart["plots"].size(), 1u);
+  const nlohmann::json& y = chart["plots"][0]["y"];
+  double top = 0;
+  for (const Measured& m : report.measured)
+    top = std::max(top, m.time);
+  EXPECT_LE(y[0].get<double>(), -7e-3 + 1e-3 * static_cast<double>(report.measured[0].iters));
+  EXPECT_GE(y[0].get<double>(), -0.2 * top) << "one tick below zero at most";
+  EXPECT_GE(y[1].get<double>(), top);
+  EXPECT_LE(y[1].get<double>(), 1.5 * top);
+}
+
+TEST(Charts, TheSummaryShowsEveryBenchmarkFromNanosecondsToMilliseconds) {
+  const std::vector<Report> reports = manyReports();
+  const nlohmann::json chart = drawn(summaryChartSvg(reports));
+  const std::vector<double> bars = chart["bars"];
+  ASSERT_EQ(bars.size(), reports.size());
+  const double longest = *std::max_element(bars.begin(), bars.end());
+  for (double width : bars)
+    EXPECT_GE(width, longest / 20) << "every bar is long enough to read";
+  // Widths grow with the times, and the axis says how it is scaled.
+  EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end()));
+  ASSERT_EQ(chart["plots"].size(), 1u);
+  EXPECT_EQ(chart["plots"][0]["scale"], "log");
+  const std::vector<std::string> titles = texts(chart, "axis-title");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_THAT(titles[0], ::testing::HasSubstr("log scale"));
+  // Each tick of a logarithmic axis names its own unit.
+  for (const std::string& label : texts(chart, "tick-label"))
+    EXPECT_THAT(label, ::testing::MatchesRegex("[0-9]+ (ps|ns|μs|ms|s)"));
+
+  // Two benchmarks close together keep a linear axis from zero in one unit.
+  const nlohmann::json two = drawn(summaryChartSvg(largeReports()));
+  EXPECT_EQ(two["plots"][0]["scale"], "linear");
+  EXPECT_EQ(two["plots"][0]["x"][0], 0);
+  EXPECT_THAT(texts(two, "axis-title")[0], ::testing::HasSubstr("(ms)"));
 }
 
 }  // namespace

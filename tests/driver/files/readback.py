@@ -11,10 +11,15 @@ what it read as one JSON document, which the C++ tests compare with what they wr
   static FILE   an HTML file that refers to nothing outside itself
   dom FILE      counts of the chart parts in an HTML file (or Chromium's DOM dump)
   svg FILE      one SVG element as strict XML: counts of its parts, no undefined numbers
+  plots FILE    the charts of an HTML or SVG file as drawn: per plot area its data domain, the
+                density curve's peaks in data units and the fences' pixel columns; per chart
+                its texts by class and its bars' widths
   png FILE      size and colours of a PNG image
 """
 
 import json
+import math
+import re
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -194,6 +199,87 @@ def cmd_svg(path):
             "text": " ".join(t.strip() for t in root.itertext() if t.strip())}
 
 
+class DrawnPlots(HTMLParser):
+    """Reads the charts back as a reader of the picture would: pixels turned into data values
+    through each plot area's domain."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.charts = []
+        self.chart = None
+        self.plot = None
+        self.text_class = None
+        self.depth = 0
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        classes = (attrs.get("class") or "").split()
+        if tag == "svg" and "chart" in classes:
+            self.chart = {"kind": next((c for c in classes if c != "chart"), ""), "plots": [],
+                          "texts": {}, "bars": []}
+            self.charts.append(self.chart)
+            return
+        if self.chart is None:
+            return
+        if tag == "g" and "plot" in classes:
+            self.plot = {"classes": classes, "curve": [], "fences": [], "means": []}
+            for key in ("x", "y"):
+                domain = attrs.get(f"data-{key}-domain")
+                if domain is None:
+                    raise Invalid("a plot without its data domain")
+                self.plot[key] = [float(v) for v in domain.split()]
+            self.plot["scale"] = attrs.get("data-x-scale", "linear")
+            self.plot["area"] = [float(v) for v in attrs["data-area"].split()]
+            self.chart["plots"].append(self.plot)
+        elif tag == "path" and "density" in classes and self.plot is not None:
+            self.plot["curve"] = self.curve(attrs["d"])
+        elif tag == "line" and "fence" in classes and self.plot is not None:
+            self.plot["fences"].append(float(attrs["x1"]))
+        elif tag == "line" and "mean" in classes and self.plot is not None:
+            self.plot["means"].append(float(attrs["x1"]))
+        elif tag == "rect" and "bar" in classes:
+            self.chart["bars"].append(float(attrs["width"]))
+        elif tag == "text":
+            self.text_class = " ".join(classes)
+        elif tag == "title":
+            self.text_class = None  # tooltips are not drawn text
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+
+    def handle_endtag(self, tag):
+        if tag == "svg":
+            self.chart, self.plot = None, None
+        elif tag == "g":
+            self.plot = None
+        elif tag == "text":
+            self.text_class = None
+
+    def handle_data(self, data):
+        if self.chart is not None and self.text_class is not None and data.strip():
+            self.chart["texts"].setdefault(self.text_class, []).append(data.strip())
+
+    def curve(self, d):
+        points = [(float(x), float(y)) for x, y in re.findall(r"[ML]\s*(-?[\d.]+),(-?[\d.]+)", d)]
+        (x0, x1), (y0, y1) = self.plot["x"], self.plot["y"]
+        left, top, right, bottom = self.plot["area"]
+        values = [(x0 + (px - left) / (right - left) * (x1 - x0),
+                   y0 + (bottom - py) / (bottom - top) * (y1 - y0)) for px, py in points]
+        return [list(v) for v in values]
+
+
+def cmd_plots(path):
+    parser = DrawnPlots()
+    parser.feed(read_text(path))
+    parser.close()
+    for chart in parser.charts:
+        for plot in chart["plots"]:
+            for value in plot["x"] + plot["y"]:
+                if not math.isfinite(value):
+                    raise Invalid("an undefined domain")
+    return {"charts": parser.charts}
+
+
 def paeth(a, b, c):
     p = a + b - c
     pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
@@ -244,20 +330,21 @@ def cmd_png(path):
             pixel = bytes(line[i:i + channels])
             colours[pixel] = colours.get(pixel, 0) + 1
         previous = line
-    background = max(colours.values())
+    background = max(colours, key=colours.get)
     return {"width": width, "height": height, "colours": len(colours),
-            "foreground": 1 - background / (width * height)}
+            "foreground": 1 - colours[background] / (width * height),
+            "background": list(background[:3]) if channels >= 3 else [background[0]] * 3}
 
 
 def main():
     commands = {"json": cmd_json, "raw": cmd_raw, "junit": cmd_junit, "static": cmd_static,
-                "dom": cmd_dom, "svg": cmd_svg, "png": cmd_png}
+                "dom": cmd_dom, "svg": cmd_svg, "plots": cmd_plots, "png": cmd_png}
     if len(sys.argv) != 3 or sys.argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2
     try:
         result = commands[sys.argv[1]](sys.argv[2])
-    except (Invalid, ValueError, ET.ParseError, OSError) as e:
+    except (Invalid, ValueError, KeyError, ET.ParseError, OSError) as e:
         print(f"{sys.argv[1]} {sys.argv[2]}: {e}", file=sys.stderr)
         return 1
     json.dump(result, sys.stdout, ensure_ascii=True)
