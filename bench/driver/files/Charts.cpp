@@ -20,6 +20,7 @@ constexpr double kMarginLeft = 88;
 constexpr double kMarginRight = 28;
 constexpr double kMarginTop = 28;
 constexpr double kMarginBottom = 56;
+constexpr double kDensityMarginLeft = 44;  // the density axis has no tick labels
 
 std::string px(double value) {
   return formatNumber("%.1f", value);
@@ -108,7 +109,11 @@ std::string svgOpen(std::string_view kind, double width, double height, std::str
   return "<svg class=\"chart " + std::string(kind) + "\" viewBox=\"0 0 " + px(width) + " " +
          px(height) + "\" width=\"" + px(width) + "\" height=\"" + px(height) +
          "\" role=\"img\" font-family=\"sans-serif\" font-size=\"12\"><title>" +
-         escapeMarkup(title, Markup::html) + "</title>\n";
+         escapeMarkup(title, Markup::html) + "</title>\n" +
+         // A chart paints its own background: a browser's forced dark mode darkens the page but
+         // leaves an SVG's colours alone, and would otherwise put dark text on a dark page.
+         "<rect class=\"background\" x=\"0\" y=\"0\" width=\"" + px(width) + "\" height=\"" +
+         px(height) + "\" fill=\"#fff\"/>\n";
 }
 
 // Opens the group of one plot area. It records the data values at the area's edges and the
@@ -267,6 +272,7 @@ std::string densityPlot(std::string_view cls, const std::vector<double>& samples
                         const Report& report, const std::vector<Marker>& markers, double lo,
                         double hi, double top, const TimeUnit& unit, std::string_view xTitle) {
   Frame f;
+  f.left = kDensityMarginLeft;
   f.top = top;
   f.bottom = top + kChartHeight - kMarginTop - kMarginBottom;
   f.x = niceScale(lo, hi);
@@ -343,7 +349,7 @@ std::string densityChartSvg(const Report& report) {
   const double fenceHi = o.highSevereFence;
   const double gap =
       std::min(o.lowMildFence - o.lowSevereFence, o.highSevereFence - o.highMildFence);
-  const double plotWidth = kChartWidth - kMarginLeft - kMarginRight;
+  const double plotWidth = kChartWidth - kDensityMarginLeft - kMarginRight;
   const bool detail = std::isfinite(fenceLo) && std::isfinite(fenceHi) && std::isfinite(gap) &&
                       gap > 0 && gap / (whole.hi - whole.lo) * plotWidth < 24;
   const double height = detail ? 2 * kChartHeight : kChartHeight;

@@ -276,7 +276,7 @@ TEST_P(WriteFiles, EveryFileReadsBackWithAnIndependentReader) {
   const std::size_t overview = html.find("<table class=\"overview\">");
   ASSERT_NE(overview, std::string::npos);
   EXPECT_THAT(html.substr(overview, html.find("</thead>", overview) - overview),
-              HasSubstr("<th>benchmark</th><th>time</th><th>R²</th><th>mean</th>"));
+              HasSubstr("<th>benchmark</th><th>time</th><th class=\"r2\">R²</th><th>mean</th>"));
   for (const Report& r : reports) {
     const std::size_t row = html.find(escapeMarkup(r.name, Markup::html) + "</a>", overview);
     ASSERT_NE(row, std::string::npos);
