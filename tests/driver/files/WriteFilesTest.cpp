@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -287,6 +288,21 @@ TEST_P(WriteFiles, EveryFileReadsBackWithAnIndependentReader) {
     ASSERT_NE(mean, std::string::npos) << cells;
     EXPECT_LT(time, mean) << cells;
   }
+}
+
+TEST(RunContext, NamesTheProcessorAsCpuinfoDoes) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+      {"processor\t: 0\nvendor_id\t: X\nmodel name\t: Example CPU @ 3.00GHz  \nflags\t: a\n"
+       "processor\t: 1\nmodel name\t: Example CPU @ 3.00GHz\n",
+       "Example CPU @ 3.00GHz"},
+      {"processor\t: 0\nHardware\t: Board rev 2\n", "Board rev 2"},
+      {"system type\t\t: box\ncpu model\t\t: Core v1\n", "Core v1"},
+      {"model name\t:\nmodel\t: 85\n", std::nullopt},  // an empty name and a number only
+      {"", std::nullopt},
+      {"model name\t: bad \xff byte", "bad \xEF\xBF\xBD byte"},
+  };
+  for (const auto& [cpuinfo, model] : cases)
+    EXPECT_EQ(Files::cpuModelFromCpuinfo(cpuinfo), model) << cpuinfo;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WriteFiles,
