@@ -165,8 +165,8 @@ std::string logTimeTick(double seconds) {
 
 using TickFormat = std::function<std::string(double)>;
 
-// Grid lines, axis lines, tick labels and the axis titles of a frame whose plot area ends
-// `titleGap` above the x axis' title.
+// Grid lines, axis lines, tick labels and the axis titles of a frame; the y axis' ticks are
+// labelled only with a `yTick` format.
 std::string axes(const Frame& f, const TickFormat& xTick, const TickFormat* yTick,
                  std::string_view xTitle, std::string_view yTitle) {
   std::string out;
