@@ -28,6 +28,7 @@ namespace {
 struct Context {
   const std::vector<Benchmark>& benchmarks;
   std::string program;
+  const std::vector<std::string>& args;
   std::ostream& out;
   std::ostream& err;
   const RunSettings& settings;
@@ -73,6 +74,9 @@ void runAndAnalyse(const Context& context, const RunMode& mode) {
   const bool talk = config.verbosity != Verbosity::quiet;
   const bool verbose = config.verbosity == Verbosity::verbose;
   std::ostream& out = context.out;
+  Files::RunStart start;
+  start.commandLine.push_back(context.program);
+  start.commandLine.insert(start.commandLine.end(), context.args.begin(), context.args.end());
   std::vector<std::size_t> selected = select(context, mode.match, mode.names);
 
   // A faulty report template and a named file that cannot be written are found before any
@@ -124,7 +128,7 @@ void runAndAnalyse(const Context& context, const RunMode& mode) {
     out << std::flush;
     reports.push_back(std::move(report));
   }
-  writeFiles(config, reports);
+  writeFiles(config, reports, start);
   if (csvLost) throw ExitRequest(1);
 }
 
@@ -133,7 +137,7 @@ void runAndAnalyse(const Context& context, const RunMode& mode) {
 void runDriver(const Config& config, const std::vector<Benchmark>& benchmarks,
                const std::vector<std::string>& args, std::string_view programName,
                std::ostream& out, std::ostream& err, const RunSettings& settings) {
-  Context context{benchmarks, programNameOf(programName), out, err, settings};
+  Context context{benchmarks, programNameOf(programName), args, out, err, settings};
   Mode mode;
   try {
     mode = parseCommandLine(config, args);

@@ -220,6 +220,24 @@ TEST_F(DriverEntry, PrintsTheAnalysisLinesOfExactMeasurements) {
   EXPECT_THAT(ascii.out, HasSubstr("                     1.000 R^2  (1.000 R^2 .. 1.000 R^2)\n"));
 }
 
+// The files record the command line that the driver was given, under the program's name.
+TEST_F(DriverEntry, HandsItsCommandLineToTheFiles) {
+  const std::filesystem::path json =
+      std::filesystem::temp_directory_path() /
+      ("morvent-driver-" + std::to_string(::getpid()) + "-summary.json");
+  const std::vector<std::string> args{"-L", "0.1", "--json", json.string(), "-v", "0", "Seq"};
+  RunResult result = run(args);
+  EXPECT_FALSE(result.status);
+  std::ifstream in(json);
+  const nlohmann::json summary = nlohmann::json::parse(in, nullptr, false);
+  std::filesystem::remove(json);
+  ASSERT_FALSE(summary.is_discarded());
+  std::vector<std::string> expected{"morvent-bench"};
+  expected.insert(expected.end(), args.begin(), args.end());
+  EXPECT_EQ(summary["context"]["commandLine"], nlohmann::json(expected));
+  EXPECT_GE(summary["context"]["durationSeconds"].get<double>(), 0.0);
+}
+
 TEST_F(DriverEntry, AddsTheConfidenceLevelToEveryEstimateLineUnlessItIsTheDefault) {
   benchmarks_ = {fakeBenchmark("exact", clock_, kCostUnit)};
   RunResult result = run({"--ci", "0.99", "-L", "0.1", "--regress", "cycles:iters"});

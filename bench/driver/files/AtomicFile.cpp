@@ -371,7 +371,7 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
   }
 }
 
-void checkWritable(const std::string& path) {
+void checkWritable(const std::string& path, bool keepCreated) {
   if (path.empty()) throw FileError("cannot write a file with an empty name");
 
   TableEntry newFile;
@@ -393,7 +393,7 @@ void checkWritable(const std::string& path) {
     target = Descriptor(::open(path.c_str(), flags, 0666));
   }
   if (!target) fail(path, errno);
-  if (!created) return;
+  if (!created || keepCreated) return;
 
   struct stat info {};
   Place place;

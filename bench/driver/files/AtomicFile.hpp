@@ -27,8 +27,10 @@ void writeFileAtomically(const std::string& path, std::string_view content);
 // untouched (neither truncated nor written, its modification time kept); an existing pipe is only
 // tested for the right to write, since opening and closing it would end its reader's input.
 // Throws Bench::FileError with the message writeFileAtomically would give. What only a write can
-// meet (a full disk, the file-size limit) is not found here.
-void checkWritable(const std::string& path);
+// meet (a full disk, the file-size limit) is not found here. With `keepCreated`, a file that the
+// open created stays, empty: for a file that others may append to at the same time, which its
+// own write follows at once, so that removing it could take another process's records with it.
+void checkWritable(const std::string& path, bool keepCreated = false);
 
 // Removes every temporary file that a write in progress still holds, and makes later writes fail
 // before they create one. For the end of the process by a signal: async-signal-safe, and it

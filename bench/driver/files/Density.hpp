@@ -28,6 +28,14 @@ double kernelBandwidth(const std::vector<double>& samples);
 Density kernelDensity(const std::vector<double>& samples, double bandwidth, double lo, double hi,
                       int points);
 
+// The density of the finite samples from `lo` to `hi` as the vertices of a curve to draw: an even
+// grid of `points` (at least 2) over the whole range, and wherever a sample's kernel reaches,
+// vertices a quarter of the bandwidth apart. A peak of the density then lies at most an eighth
+// of a bandwidth from a vertex, where a sum of Gaussian kernels is within 1 % of its maximum,
+// however narrow the peak is against the range.
+Density densityCurve(const std::vector<double>& samples, double bandwidth, double lo, double hi,
+                     int points);
+
 // Which side of Tukey's fences a per-iteration time lies on: "low severe", "low mild",
 // "high mild", "high severe", or "" inside the mild fences.
 std::string_view outlierKind(double sample, const Outliers& outliers);

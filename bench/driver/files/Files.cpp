@@ -15,22 +15,27 @@ namespace Bench {
 
 void checkFiles(const Config& config) {
   std::string failures;
-  for (const std::optional<std::string>* path :
-       {&config.rawDataFile, &config.reportFile, &config.csvFile, &config.jsonFile,
-        &config.junitFile}) {
-    if (!*path) continue;
+  const auto check = [&failures](const std::string& path, bool keepCreated) {
     try {
-      Files::checkWritable(**path);
+      Files::checkWritable(path, keepCreated);
     } catch (const FileError& error) {
       failures += (failures.empty() ? "" : "\n") + std::string(error.what());
     }
+  };
+  for (const std::optional<std::string>* path :
+       {&config.rawDataFile, &config.reportFile, &config.jsonFile, &config.junitFile}) {
+    if (*path) check(**path, false);
   }
+  // The CSV file last: other runs may be appending to it, so a file that its check creates is
+  // kept for the header that follows at once, unless the run stops here anyway.
+  if (config.csvFile) check(*config.csvFile, failures.empty());
   if (!failures.empty()) throw FileError(failures);
 }
 
-void writeFiles(const Config& config, const std::vector<Report>& reports) {
+void writeFiles(const Config& config, const std::vector<Report>& reports,
+                const Files::RunStart& start) {
   using namespace Files;
-  const RunContext context = currentRunContext();
+  const RunContext context = currentRunContext(start);
   const bool needSummary = config.jsonFile || config.reportFile;
   const Json summary = needSummary ? summaryJson(config, reports, context) : Json();
 

@@ -59,6 +59,13 @@ void appendNumber(std::string& out, std::string_view label, const char* format, 
              formatNumber(format, e.upper));
 }
 
+// A test case's time: the time per iteration that the console's headline shows, the slope of
+// the regression; the mean when the regression gives no positive time.
+double caseSeconds(const Report& report) {
+  const double time = report.time.point;
+  return std::isfinite(time) && time > 0 ? time : report.mean.point;
+}
+
 }  // namespace
 
 std::string estimateText(const Report& report) {
@@ -99,7 +106,8 @@ std::string estimateText(const Report& report) {
 std::string renderJUnit(const std::vector<Report>& reports, const RunContext& context) {
   double total = 0;
   for (const Report& report : reports) {
-    if (std::isfinite(report.mean.point) && report.mean.point > 0) total += report.mean.point;
+    const double seconds = caseSeconds(report);
+    if (std::isfinite(seconds) && seconds > 0) total += seconds;
   }
   const std::string count = std::to_string(reports.size());
   const std::string errors = std::to_string(std::count_if(
@@ -121,7 +129,7 @@ std::string renderJUnit(const std::vector<Report>& reports, const RunContext& co
     // A name made only of control characters would leave an empty name, which readers reject.
     if (name.empty()) name = "benchmark " + std::to_string(report.number);
     out += "    <testcase" + attribute("classname", kJunitSuiteName) + " name=\"" + name + "\"" +
-           attribute("time", junitSeconds(report.mean.point)) + ">\n";
+           attribute("time", junitSeconds(caseSeconds(report))) + ">\n";
     if (report.failure) out += "      <error" + attribute("message", *report.failure) + "/>\n";
     out += "      <system-out>" + escapeMarkup(estimateText(report), Markup::xmlText) +
            "</system-out>\n";

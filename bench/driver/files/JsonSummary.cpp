@@ -6,8 +6,8 @@ namespace Bench::Files {
 
 namespace {
 
-Json optionalPath(const std::optional<std::string>& path) {
-  return path ? Json(*path) : Json(nullptr);
+Json optionalText(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
 }
 
 Json configJson(const Config& config) {
@@ -21,11 +21,11 @@ Json configJson(const Config& config) {
       {"timeLimit", jsonValue(config.timeLimit)},
       {"resamples", config.resamples},
       {"regressions", std::move(regressions)},
-      {"rawDataFile", optionalPath(config.rawDataFile)},
-      {"reportFile", optionalPath(config.reportFile)},
-      {"csvFile", optionalPath(config.csvFile)},
-      {"jsonFile", optionalPath(config.jsonFile)},
-      {"junitFile", optionalPath(config.junitFile)},
+      {"rawDataFile", optionalText(config.rawDataFile)},
+      {"reportFile", optionalText(config.reportFile)},
+      {"csvFile", optionalText(config.csvFile)},
+      {"jsonFile", optionalText(config.jsonFile)},
+      {"junitFile", optionalText(config.junitFile)},
       {"verbosity", static_cast<int>(config.verbosity)},
       {"template", config.templateName},
   };
@@ -118,6 +118,14 @@ Json summaryJson(const Config& config, const std::vector<Report>& reports,
             {"date", context.date},
             {"host", context.host},
             {"cpuCount", context.cpuCount},
+            {"cpu",
+             {{"model", optionalText(context.cpuModel)},
+              {"logicalCpus", context.cpuCount},
+              {"governor", optionalText(context.governor)}}},
+            {"build", {{"type", context.buildType}, {"compiler", context.compiler}}},
+            {"commandLine", context.commandLine},
+            {"started", context.started},
+            {"durationSeconds", jsonValue(context.durationSeconds)},
             {"config", configJson(config)}}},
           {"benchmarks", std::move(benchmarks)}};
 }

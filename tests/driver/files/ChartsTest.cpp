@@ -1,11 +1,16 @@
 #include "bench/driver/files/Charts.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numbers>
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "DrawnDensity.hpp"
 #include "Fixtures.hpp"
 #include "Support.hpp"
 
@@ -116,6 +121,118 @@ TEST(Charts, StayWellFormedForDegenerateAndAwkwardReports) {
   EXPECT_EQ(part(summary, "rect.bar"), 2) << "no bar for an undefined mean";
   EXPECT_NE(summary["text"].get<std::string>().find("…"), std::string::npos)
       << "a long name is shortened";
+}
+
+// The charts of `svg` as drawn, read back through each plot's data domain (readback.py plots).
+nlohmann::json drawn(const std::string& svg) {
+  FilesTest::ScratchDir dir;
+  FilesTest::writeFile(dir.file("chart.svg"), svg);
+  const FilesTest::CommandResult read = FilesTest::readBack({"plots", dir.file("chart.svg")});
+  EXPECT_EQ(read.status, 0) << svg.substr(0, 2000);
+  if (read.status != 0) return nlohmann::json::object();
+  const nlohmann::json charts = nlohmann::json::parse(read.output)["charts"];
+  EXPECT_EQ(charts.size(), 1u);
+  return charts.empty() ? nlohmann::json::object() : charts[0];
+}
+
+std::vector<std::string> texts(const nlohmann::json& chart, const std::string& cls) {
+  return chart["texts"].value(cls, std::vector<std::string>{});
+}
+
+TEST(Charts, TheDensityIsDrawnAtItsExactHeightWithTheFencesApart) {
+  // 42 batches around 1 ms and 8 periodic ones twice as slow: the clusters' peaks are narrow
+  // against an axis that holds both, and the fences crowd around the main one.
+  const Report report = twoClusterReport(0, "two clusters", 1e-3, 2e-3);
+  const nlohmann::json chart = drawn(densityChartSvg(report));
+  expectPeaksAsExact(chart, report);
+
+  // Somewhere the four fences stand clearly apart.
+  double widestGap = 0;
+  for (const nlohmann::json& plot : chart["plots"]) {
+    std::vector<double> fences = plot["fences"];
+    std::sort(fences.begin(), fences.end());
+    if (fences.size() != 4) continue;
+    double gap = INFINITY;
+    for (std::size_t i = 1; i < fences.size(); ++i)
+      gap = std::min(gap, fences[i] - fences[i - 1]);
+    widestGap = std::max(widestGap, gap);
+  }
+  EXPECT_GE(widestGap, 20) << "fences at least 20 px apart in some plot";
+
+  // The fixtures' wider samples draw exactly as well.
+  for (const Report& r : largeReports()) {
+    SCOPED_TRACE(r.name);
+    expectPeaksAsExact(drawn(densityChartSvg(r)), r);
+  }
+}
+
+TEST(Charts, AxesAreLabelledInOneUnitAndPlainNumbers) {
+  // Five million iterations in the last batch.
+  Report many = makeReport(0, "many iterations", 40, 2e-9, 4);
+  for (std::size_t i = 0; i < many.measured.size(); ++i) {
+    many.measured[i].iters = static_cast<std::int64_t>(125000 * (i + 1));
+    many.measured[i].time = many.samples[i] * static_cast<double>(many.measured[i].iters);
+  }
+  const nlohmann::json regression = drawn(regressionChartSvg(many));
+  for (const std::string& label : texts(regression, "tick-label")) {
+    EXPECT_EQ(label.find('e'), std::string::npos) << label;
+  }
+  EXPECT_THAT(texts(regression, "tick-label"), ::testing::Contains("5M"));
+
+  // Samples just under 1 ns against an axis reaching past it: the axis and the mean's label
+  // must name the same unit.
+  Report subNano = makeReport(1, "sub-nanosecond", 60, 0.95e-9, 5);
+  const nlohmann::json density = drawn(densityChartSvg(subNano));
+  const std::vector<std::string> titles = texts(density, "axis-title");
+  const std::vector<std::string> means = texts(density, "mean-label");
+  ASSERT_FALSE(titles.empty());
+  ASSERT_EQ(means.size(), 1u);
+  const std::size_t open = titles[0].rfind('(');
+  const std::string unit = titles[0].substr(open + 1, titles[0].size() - open - 2);
+  EXPECT_TRUE(means[0].ends_with(" " + unit)) << titles[0] << " / " << means[0];
+}
+
+TEST(Charts, TheRegressionAxisCoversTheDataAndTheFittedLineOverIt) {
+  Report report = makeReport(0, "negative intercept", 100, 1e-3, 6);
+  // A fit that starts at -7 ms with a slope interval reaching far below the data.
+  report.timeIntercept = {-7e-3, -9e-3, -5e-3, 0.95};
+  report.time = {1e-3, -0.7e-3, 1.3e-3, 0.95};
+  const nlohmann::json chart = drawn(regressionChartSvg(report));
+  ASSERT_EQ(chart["plots"].size(), 1u);
+  const nlohmann::json& y = chart["plots"][0]["y"];
+  double top = 0;
+  for (const Measured& m : report.measured)
+    top = std::max(top, m.time);
+  EXPECT_LE(y[0].get<double>(), -7e-3 + 1e-3 * static_cast<double>(report.measured[0].iters));
+  EXPECT_GE(y[0].get<double>(), -0.2 * top) << "one tick below zero at most";
+  EXPECT_GE(y[1].get<double>(), top);
+  EXPECT_LE(y[1].get<double>(), 1.5 * top);
+}
+
+TEST(Charts, TheSummaryShowsEveryBenchmarkFromNanosecondsToMilliseconds) {
+  const std::vector<Report> reports = manyReports();
+  const nlohmann::json chart = drawn(summaryChartSvg(reports));
+  const std::vector<double> bars = chart["bars"];
+  ASSERT_EQ(bars.size(), reports.size());
+  const double longest = *std::max_element(bars.begin(), bars.end());
+  for (double width : bars)
+    EXPECT_GE(width, longest / 20) << "every bar is long enough to read";
+  // Widths grow with the times, and the axis says how it is scaled.
+  EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end()));
+  ASSERT_EQ(chart["plots"].size(), 1u);
+  EXPECT_EQ(chart["plots"][0]["scale"], "log");
+  const std::vector<std::string> titles = texts(chart, "axis-title");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_THAT(titles[0], ::testing::HasSubstr("log scale"));
+  // Each tick of a logarithmic axis names its own unit.
+  for (const std::string& label : texts(chart, "tick-label"))
+    EXPECT_THAT(label, ::testing::MatchesRegex("[0-9]+ (ps|ns|μs|ms|s)"));
+
+  // Two benchmarks close together keep a linear axis from zero in one unit.
+  const nlohmann::json two = drawn(summaryChartSvg(largeReports()));
+  EXPECT_EQ(two["plots"][0]["scale"], "linear");
+  EXPECT_EQ(two["plots"][0]["x"][0], 0);
+  EXPECT_THAT(texts(two, "axis-title")[0], ::testing::HasSubstr("(ms)"));
 }
 
 }  // namespace

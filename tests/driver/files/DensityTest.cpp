@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -41,6 +42,39 @@ TEST(KernelDensity, BandwidthStaysPositiveWhenTheSamplesDoNotSpread) {
   EXPECT_GT(kernelBandwidth({kNan, 1e-3, kNan}), 0);  // undefined samples are left out
   // One outlier among equal values: the IQR is 0, so the standard deviation sets the width.
   EXPECT_GT(kernelBandwidth({1, 1, 1, 1, 1, 1, 1, 9}), 0.1);
+}
+
+// A narrow peak on a wide axis is still met by a vertex near its top, and the curve's
+// vertices are the density itself: the same as an even grid where they coincide.
+TEST(DensityCurve, MeetsEveryPeakHoweverNarrowAgainstTheRange) {
+  struct Case {
+    std::vector<double> samples;
+    double lo, hi;
+  };
+  const std::vector<Case> cases{
+      {{500}, 0, 1e6},                     // one sample, a spike a millionth of the range wide
+      {{1, 1.001, 1.002, 7, 7.01}, 0, 8},  // two tight clusters far apart
+      {{2e-9, 2.1e-9, 9e-9}, 0, 1e-8},     // nanoseconds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.samples.size());
+    const double h = c.samples.size() == 1 ? 1e-3 : kernelBandwidth(c.samples);
+    const Density curve = densityCurve(c.samples, h, c.lo, c.hi, 100);
+    ASSERT_TRUE(std::is_sorted(curve.x.begin(), curve.x.end()));
+    EXPECT_EQ(curve.x.front(), c.lo);
+    EXPECT_EQ(curve.x.back(), c.hi);
+    EXPECT_LT(curve.x.size(), 2000u) << "fine vertices only where the kernels reach";
+    for (double s : c.samples) {
+      const double top = kernelDensity(c.samples, h, s, s, 2).y[0];
+      double best = 0;
+      for (std::size_t i = 0; i < curve.x.size(); ++i) {
+        if (std::fabs(curve.x[i] - s) < h) best = std::max(best, curve.y[i]);
+      }
+      EXPECT_GE(best, 0.99 * top) << "near the sample at " << s;
+    }
+    const Density even = kernelDensity(c.samples, h, c.lo, c.hi, 100);
+    EXPECT_NEAR(curve.y[0], even.y[0], 1e-12 * even.y[0] + 1e-300);
+  }
 }
 
 TEST(OutlierKind, ClassifiesByTheFencesExclusively) {

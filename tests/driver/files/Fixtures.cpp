@@ -24,6 +24,29 @@ double quantile(std::vector<double> values, double p) {
 
 }  // namespace
 
+void classifyOutliers(Report& r) {
+  r.outliers = Outliers{};
+  const double q1 = quantile(r.samples, 0.25);
+  const double q3 = quantile(r.samples, 0.75);
+  const double iqr = q3 - q1;
+  Outliers& o = r.outliers;
+  o.samplesSeen = static_cast<std::int64_t>(r.samples.size());
+  o.lowSevereFence = q1 - 3 * iqr;
+  o.lowMildFence = q1 - 1.5 * iqr;
+  o.highMildFence = q3 + 1.5 * iqr;
+  o.highSevereFence = q3 + 3 * iqr;
+  for (double s : r.samples) {
+    if (s < o.lowSevereFence)
+      ++o.lowSevere;
+    else if (s < o.lowMildFence)
+      ++o.lowMild;
+    else if (s > o.highSevereFence)
+      ++o.highSevere;
+    else if (s > o.highMildFence)
+      ++o.highMild;
+  }
+}
+
 Report makeReport(int number, std::string name, int samples, double perIteration,
                   std::uint32_t seed) {
   std::mt19937 rng(seed);
@@ -53,25 +76,7 @@ Report makeReport(int number, std::string name, int samples, double perIteration
   r.mean = around(mean, sd / 4);
   r.stdDev = around(sd, sd / 5);
 
-  const double q1 = quantile(r.samples, 0.25);
-  const double q3 = quantile(r.samples, 0.75);
-  const double iqr = q3 - q1;
-  Outliers& o = r.outliers;
-  o.samplesSeen = samples;
-  o.lowSevereFence = q1 - 3 * iqr;
-  o.lowMildFence = q1 - 1.5 * iqr;
-  o.highMildFence = q3 + 1.5 * iqr;
-  o.highSevereFence = q3 + 3 * iqr;
-  for (double s : r.samples) {
-    if (s < o.lowSevereFence)
-      ++o.lowSevere;
-    else if (s < o.lowMildFence)
-      ++o.lowMild;
-    else if (s > o.highSevereFence)
-      ++o.highSevere;
-    else if (s > o.highMildFence)
-      ++o.highMild;
-  }
+  classifyOutliers(r);
   r.variance = {VarianceEffect::moderate, 0.31};
   return r;
 }
@@ -79,6 +84,34 @@ Report makeReport(int number, std::string name, int samples, double perIteration
 std::vector<Report> largeReports() {
   return {makeReport(0, "Sequential 100,000,000", 200, 2.5e-3, 11),
           makeReport(1, "Parallel 100,000,000", 200, 1.1e-3, 12)};
+}
+
+Report twoClusterReport(int number, std::string name, double main, double far) {
+  std::mt19937 rng(5);
+  std::normal_distribution<double> noise(1.0, 0.01);
+  Report r = makeReport(number, std::move(name), 50, main, 1);
+  for (std::size_t i = 0; i < r.samples.size(); ++i) {
+    // Every sixth batch, eight in all, lands in the far cluster.
+    const double centre = i % 6 == 5 && i < 48 ? far : main;
+    r.samples[i] = centre * noise(rng);
+    r.measured[i].time = r.samples[i] * static_cast<double>(r.measured[i].iters);
+  }
+  const double mean = std::accumulate(r.samples.begin(), r.samples.end(), 0.0) / 50;
+  r.mean = around(mean, mean * 0.02);
+  r.time = around(mean, mean * 0.02);
+  classifyOutliers(r);
+  return r;
+}
+
+std::vector<Report> manyReports() {
+  std::vector<Report> reports;
+  for (int i = 0; i < 20; ++i) {
+    // 0.9 ns to 3.7 ms in even steps of the logarithm.
+    const double perIteration = 0.9e-9 * std::pow(3.7e-3 / 0.9e-9, i / 19.0);
+    reports.push_back(makeReport(i, "synthetic benchmark " + std::to_string(i + 1), 30,
+                                 perIteration, 100 + static_cast<std::uint32_t>(i)));
+  }
+  return reports;
 }
 
 std::vector<Report> tinyReports() {

@@ -19,6 +19,15 @@ using namespace Bench;
 Report makeReport(int number, std::string name, int samples, double perIteration,
                   std::uint32_t seed);
 
+// Tukey's fences over `r.samples` and the counts of the samples outside them.
+void classifyOutliers(Report& r);
+
+// 50 samples: 42 around `main` seconds, and 8 (every sixth batch) around `far`.
+Report twoClusterReport(int number, std::string name, double main, double far);
+
+// Twenty benchmarks of 30 samples, from 0.9 ns to 3.7 ms per iteration.
+std::vector<Report> manyReports();
+
 // Two benchmarks of 200 samples each.
 std::vector<Report> largeReports();
 

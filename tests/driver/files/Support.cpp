@@ -38,7 +38,9 @@ std::vector<std::string> ScratchDir::entries() const {
 
 CommandResult run(const std::vector<std::string>& arguments, const std::string& stderrFile) {
   int pipeFds[2];
-  if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  // Close-on-exec, so that a command spawned at the same time by another thread does not hold
+  // this pipe open.
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
+#include <sstream>
 
 #include "Fixtures.hpp"
 #include "Support.hpp"
@@ -66,6 +70,58 @@ Config allFiles(const ScratchDir& dir) {
   return config;
 }
 
+// The run that the summaries come from: started two seconds before its files were written,
+// with this command line.
+const std::vector<std::string> kCommandLine{"morvent-bench", "--json", "summary.json", "Seq"};
+
+Files::RunStart twoSecondsAgo() {
+  Files::RunStart start;
+  start.commandLine = kCommandLine;
+  start.wallClock -= std::chrono::seconds(2);
+  start.steadyClock -= std::chrono::seconds(2);
+  return start;
+}
+
+std::string firstLineValue(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(line.find(':') + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    return value;
+  }
+  return "";
+}
+
+// The machine, the build and the invocation, each checked against the system's own record.
+void expectMachineAndRun(const json& context) {
+  const json& cpu = context["cpu"];
+  EXPECT_EQ(cpu["logicalCpus"], ::sysconf(_SC_NPROCESSORS_ONLN));
+  const std::string model = firstLineValue(FilesTest::readFile("/proc/cpuinfo"), "model name");
+  if (!model.empty()) {
+    EXPECT_EQ(cpu["model"], model);
+  }
+  const char* governorPath = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor";
+  if (std::filesystem::exists(governorPath)) {
+    std::string governor = FilesTest::readFile(governorPath);
+    governor.erase(governor.find_last_not_of("\n") + 1);
+    EXPECT_EQ(cpu["governor"], governor);
+  } else {
+    EXPECT_EQ(cpu["governor"], nullptr) << "no governor where the kernel shows none";
+  }
+  EXPECT_THAT(context["build"]["type"].get<std::string>(),
+              ::testing::MatchesRegex("Release|Debug|RelWithDebInfo|MinSizeRel"));
+  EXPECT_THAT(context["build"]["compiler"].get<std::string>(),
+              ::testing::MatchesRegex("(GCC|Clang) [0-9]+\\.[0-9]+\\.[0-9]+"));
+  EXPECT_EQ(context["commandLine"], json(kCommandLine));
+  const std::string started = context["started"];
+  EXPECT_TRUE(std::regex_match(started, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+      << started;
+  EXPECT_LT(started, context["date"].get<std::string>()) << "two seconds before the end";
+  EXPECT_GE(context["durationSeconds"].get<double>(), 2.0);
+  EXPECT_LT(context["durationSeconds"].get<double>(), 60.0);
+}
+
 void expectJsonSummary(const json& doc, const Config& config, const std::vector<Report>& reports) {
   EXPECT_EQ(doc["schemaVersion"], 2);
   const json& context = doc["context"];
@@ -78,6 +134,7 @@ void expectJsonSummary(const json& doc, const Config& config, const std::vector<
   ::gethostname(host, sizeof host - 1);
   EXPECT_EQ(context["host"], host);
   EXPECT_EQ(context["cpuCount"], ::sysconf(_SC_NPROCESSORS_ONLN));
+  expectMachineAndRun(context);
   const json& cfg = context["config"];
   EXPECT_DOUBLE_EQ(cfg["confidenceLevel"].get<double>(), 0.95);
   EXPECT_EQ(cfg["timeLimit"], config.timeLimit);
@@ -176,7 +233,8 @@ void expectJUnit(const json& doc, const std::vector<Report>& reports) {
     EXPECT_EQ(c["name"], expectedName);
     EXPECT_EQ(c["classname"], "benchmarks");
     EXPECT_EQ(c["error"], nullptr);
-    EXPECT_NEAR(c["time"].get<double>(), r.mean.point, 1e-12) << "the time is the mean";
+    // The console's headline: the regression's time per iteration.
+    EXPECT_NEAR(c["time"].get<double>(), r.time.point, 1e-12) << "the time is the regression's";
     total += c["time"].get<double>();
     const std::string out = c["systemOut"];
     EXPECT_THAT(out, HasSubstr("mean                 " + formatTime(r.mean.point)));
@@ -200,7 +258,7 @@ TEST_P(WriteFiles, EveryFileReadsBackWithAnIndependentReader) {
   const std::vector<Report>& reports = GetParam().reports;
   ScratchDir dir;
   const Config config = allFiles(dir);
-  writeFiles(config, reports);
+  writeFiles(config, reports, twoSecondsAgo());
   EXPECT_THAT(dir.entries(), ElementsAre("junit.xml", "raw.jsonl", "report.html", "summary.json"))
       << "no temporary file is left";
 
@@ -216,6 +274,37 @@ TEST_P(WriteFiles, EveryFileReadsBackWithAnIndependentReader) {
   const std::string html = FilesTest::readFile(*config.reportFile);
   for (const Report& r : reports)
     EXPECT_THAT(html, HasSubstr(escapeMarkup(r.name, Markup::html)));
+
+  // The overview shows the time first and the mean beside it, as the console does.
+  const std::size_t overview = html.find("<table class=\"overview\">");
+  ASSERT_NE(overview, std::string::npos);
+  EXPECT_THAT(html.substr(overview, html.find("</thead>", overview) - overview),
+              HasSubstr("<th>benchmark</th><th>time</th><th class=\"r2\">R²</th><th>mean</th>"));
+  for (const Report& r : reports) {
+    const std::size_t row = html.find(escapeMarkup(r.name, Markup::html) + "</a>", overview);
+    ASSERT_NE(row, std::string::npos);
+    const std::string cells = html.substr(row, html.find("</tr>", row) - row);
+    const std::size_t time = cells.find(">" + formatTime(r.time.point) + "<");
+    const std::size_t mean = cells.find(">" + formatTime(r.mean.point) + "<");
+    ASSERT_NE(time, std::string::npos) << cells;
+    ASSERT_NE(mean, std::string::npos) << cells;
+    EXPECT_LT(time, mean) << cells;
+  }
+}
+
+TEST(RunContext, NamesTheProcessorAsCpuinfoDoes) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+      {"processor\t: 0\nvendor_id\t: X\nmodel name\t: Example CPU @ 3.00GHz  \nflags\t: a\n"
+       "processor\t: 1\nmodel name\t: Example CPU @ 3.00GHz\n",
+       "Example CPU @ 3.00GHz"},
+      {"processor\t: 0\nHardware\t: Board rev 2\n", "Board rev 2"},
+      {"system type\t\t: box\ncpu model\t\t: Core v1\n", "Core v1"},
+      {"model name\t:\nmodel\t: 85\n", std::nullopt},  // an empty name and a number only
+      {"", std::nullopt},
+      {"model name\t: bad \xff byte", "bad \xEF\xBF\xBD byte"},
+  };
+  for (const auto& [cpuinfo, model] : cases)
+    EXPECT_EQ(Files::cpuModelFromCpuinfo(cpuinfo), model) << cpuinfo;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WriteFiles,

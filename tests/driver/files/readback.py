@@ -12,10 +12,18 @@ what it read as one JSON document, which the C++ tests compare with what they wr
   static FILE   an HTML file that refers to nothing outside itself
   dom FILE      counts of the chart parts in an HTML file (or Chromium's DOM dump)
   svg FILE      one SVG element as strict XML: counts of its parts, no undefined numbers
+  plots FILE    the charts of an HTML or SVG file as drawn: per plot area its data domain, the
+                density curve's peaks in data units and the fences' pixel columns; per chart
+                its texts by class and its bars' widths
   png FILE      size and colours of a PNG image
+  contrast PNG BOXES
+                the spread of luminance inside each box that a JSON file lists over a PNG
+                image, and the commonest colour of an area
 """
 
 import json
+import math
+import re
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -203,6 +211,87 @@ def cmd_svg(path):
             "text": " ".join(t.strip() for t in root.itertext() if t.strip())}
 
 
+class DrawnPlots(HTMLParser):
+    """Reads the charts back as a reader of the picture would: pixels turned into data values
+    through each plot area's domain."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.charts = []
+        self.chart = None
+        self.plot = None
+        self.text_class = None
+        self.depth = 0
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        classes = (attrs.get("class") or "").split()
+        if tag == "svg" and "chart" in classes:
+            self.chart = {"kind": next((c for c in classes if c != "chart"), ""), "plots": [],
+                          "texts": {}, "bars": []}
+            self.charts.append(self.chart)
+            return
+        if self.chart is None:
+            return
+        if tag == "g" and "plot" in classes:
+            self.plot = {"classes": classes, "curve": [], "fences": [], "means": []}
+            for key in ("x", "y"):
+                domain = attrs.get(f"data-{key}-domain")
+                if domain is None:
+                    raise Invalid("a plot without its data domain")
+                self.plot[key] = [float(v) for v in domain.split()]
+            self.plot["scale"] = attrs.get("data-x-scale", "linear")
+            self.plot["area"] = [float(v) for v in attrs["data-area"].split()]
+            self.chart["plots"].append(self.plot)
+        elif tag == "path" and "density" in classes and self.plot is not None:
+            self.plot["curve"] = self.curve(attrs["d"])
+        elif tag == "line" and "fence" in classes and self.plot is not None:
+            self.plot["fences"].append(float(attrs["x1"]))
+        elif tag == "line" and "mean" in classes and self.plot is not None:
+            self.plot["means"].append(float(attrs["x1"]))
+        elif tag == "rect" and "bar" in classes:
+            self.chart["bars"].append(float(attrs["width"]))
+        elif tag == "text":
+            self.text_class = " ".join(classes)
+        elif tag == "title":
+            self.text_class = None  # tooltips are not drawn text
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+
+    def handle_endtag(self, tag):
+        if tag == "svg":
+            self.chart, self.plot = None, None
+        elif tag == "g":
+            self.plot = None
+        elif tag == "text":
+            self.text_class = None
+
+    def handle_data(self, data):
+        if self.chart is not None and self.text_class is not None and data.strip():
+            self.chart["texts"].setdefault(self.text_class, []).append(data.strip())
+
+    def curve(self, d):
+        points = [(float(x), float(y)) for x, y in re.findall(r"[ML]\s*(-?[\d.]+),(-?[\d.]+)", d)]
+        (x0, x1), (y0, y1) = self.plot["x"], self.plot["y"]
+        left, top, right, bottom = self.plot["area"]
+        values = [(x0 + (px - left) / (right - left) * (x1 - x0),
+                   y0 + (bottom - py) / (bottom - top) * (y1 - y0)) for px, py in points]
+        return [list(v) for v in values]
+
+
+def cmd_plots(path):
+    parser = DrawnPlots()
+    parser.feed(read_text(path))
+    parser.close()
+    for chart in parser.charts:
+        for plot in chart["plots"]:
+            for value in plot["x"] + plot["y"]:
+                if not math.isfinite(value):
+                    raise Invalid("an undefined domain")
+    return {"charts": parser.charts}
+
+
 def paeth(a, b, c):
     p = a + b - c
     pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
@@ -211,7 +300,8 @@ def paeth(a, b, c):
     return b if pb <= pc else c
 
 
-def cmd_png(path):
+def decode_png(path):
+    """The rows of an 8-bit, non-interlaced PNG image as bytes, and its layout."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -232,7 +322,7 @@ def cmd_png(path):
     raw = zlib.decompress(idat)
     stride = width * channels
     previous = bytearray(stride)
-    colours = {}
+    rows = []
     pos = 0
     for _ in range(height):
         kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
@@ -249,24 +339,72 @@ def cmd_png(path):
                 line[i] = (line[i] + ((left + up) >> 1)) & 0xFF
             elif kind == 4:
                 line[i] = (line[i] + paeth(left, up, upleft)) & 0xFF
-        for i in range(0, stride, channels):
-            pixel = bytes(line[i:i + channels])
-            colours[pixel] = colours.get(pixel, 0) + 1
+        rows.append(bytes(line))
         previous = line
-    background = max(colours.values())
+    return width, height, channels, rows
+
+
+def cmd_png(path):
+    width, height, channels, rows = decode_png(path)
+    colours = {}
+    for line in rows:
+        for i in range(0, len(line), channels):
+            pixel = line[i:i + channels]
+            colours[pixel] = colours.get(pixel, 0) + 1
+    background = max(colours, key=colours.get)
     return {"width": width, "height": height, "colours": len(colours),
-            "foreground": 1 - background / (width * height)}
+            "foreground": 1 - colours[background] / (width * height),
+            "background": list(background[:3]) if channels >= 3 else [background[0]] * 3}
+
+
+def luminance(pixel):
+    if len(pixel) < 3:
+        return pixel[0] / 255
+    return (0.2126 * pixel[0] + 0.7152 * pixel[1] + 0.0722 * pixel[2]) / 255
+
+
+def cmd_contrast(path, boxes_path):
+    """For each box (left, top, right, bottom in pixels) of the JSON object's "boxes", the spread
+    of the pixels' luminance inside it, from 0 (one colour) to 1 (black and white): text that can
+    be read stands out from what is behind it. Also the image's size and the commonest colour
+    within the object's "area" box (the whole image without one)."""
+    width, height, channels, rows = decode_png(path)
+    with open(boxes_path) as f:
+        request = json.load(f)
+    boxes = request["boxes"]
+    area_left, area_top, area_right, area_bottom = request.get("area", [0, 0, width, height])
+    spreads = []
+    for left, top, right, bottom in boxes:
+        lo, hi = 1.0, 0.0
+        for y in range(max(0, int(top)), min(height, int(math.ceil(bottom)))):
+            line = rows[y]
+            for x in range(max(0, int(left)), min(width, int(math.ceil(right)))):
+                value = luminance(line[x * channels:x * channels + channels])
+                lo, hi = min(lo, value), max(hi, value)
+        spreads.append(max(0.0, hi - lo))
+    colours = {}
+    for line in rows[int(area_top):min(height, int(area_bottom)):4]:
+        for i in range(int(area_left) * channels, min(width, int(area_right)) * channels,
+                       4 * channels):
+            pixel = line[i:i + min(channels, 3)]
+            colours[pixel] = colours.get(pixel, 0) + 1
+    background = max(colours, key=colours.get)
+    return {"width": width, "height": height, "spreads": spreads,
+            "background": list(background) if len(background) == 3 else [background[0]] * 3}
 
 
 def main():
     commands = {"json": cmd_json, "raw": cmd_raw, "junit": cmd_junit, "static": cmd_static,
-                "dom": cmd_dom, "svg": cmd_svg, "png": cmd_png}
-    if len(sys.argv) != 3 or sys.argv[1] not in commands:
+                "dom": cmd_dom, "svg": cmd_svg, "plots": cmd_plots, "png": cmd_png,
+                "contrast": cmd_contrast}
+    arity = {"contrast": 2}
+    if len(sys.argv) < 2 or sys.argv[1] not in commands or \
+            len(sys.argv) != 2 + arity.get(sys.argv[1], 1):
         print(__doc__, file=sys.stderr)
         return 2
     try:
-        result = commands[sys.argv[1]](sys.argv[2])
-    except (Invalid, ValueError, ET.ParseError, OSError) as e:
+        result = commands[sys.argv[1]](*sys.argv[2:])
+    except (Invalid, ValueError, KeyError, ET.ParseError, OSError) as e:
         print(f"{sys.argv[1]} {sys.argv[2]}: {e}", file=sys.stderr)
         return 1
     json.dump(result, sys.stdout, ensure_ascii=True)
