@@ -133,20 +133,19 @@ VarianceEffect effectOf(double fraction) {
   return VarianceEffect::severe;
 }
 
-}  // namespace
-
-OutlierVariance outlierVariance(std::span<const double> samples,
-                                std::span<const std::int64_t> iters) {
+// The share of the variance of `samples` that the bulk's spread and the jitter floor leave
+// unexplained; `iters` holds a positive count for each sample.
+OutlierVariance unexplainedShare(std::span<const double> samples,
+                                 std::span<const std::int64_t> iters) {
   OutlierVariance result;
   const std::size_t n = samples.size();
-  if (n < 2 || iters.size() != n) return result;
+  if (n < 2) return result;
   // The share is the same in any unit; the largest magnitude is one that keeps it computable.
   double unit = 0;
   double sum = 0;
   double inverseIters = 0;
   for (std::size_t i = 0; i < n; ++i) {
     unit = std::max(unit, std::abs(samples[i]));
-    if (iters[i] <= 0) return result;
     inverseIters += 1 / static_cast<double>(iters[i]);
   }
   if (!(unit > 0) || !std::isfinite(unit)) return result;
@@ -168,6 +167,36 @@ OutlierVariance outlierVariance(std::span<const double> samples,
   result.fraction = std::clamp(1 - explained / observed, 0.0, 1.0);
   result.effect = effectOf(result.fraction);
   return result;
+}
+
+}  // namespace
+
+OutlierVariance outlierVariance(std::span<const double> samples,
+                                std::span<const std::int64_t> iters) {
+  const std::size_t n = samples.size();
+  if (n < 3 || iters.size() != n) return {};
+  for (std::int64_t count : iters) {
+    if (count <= 0) return {};
+  }
+  // The sample farthest from the median is left out, so that no single sample decides the
+  // label: an effect that one sample alone makes is one that more samples may well not repeat.
+  std::vector<double> sorted(samples.begin(), samples.end());
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(n / 2), sorted.end());
+  const double median = sorted[n / 2];
+  std::size_t farthest = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (std::abs(samples[i] - median) > std::abs(samples[farthest] - median)) farthest = i;
+  }
+  std::vector<double> kept;
+  std::vector<std::int64_t> keptIters;
+  kept.reserve(n - 1);
+  keptIters.reserve(n - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == farthest) continue;
+    kept.push_back(samples[i]);
+    keptIters.push_back(iters[i]);
+  }
+  return unexplainedShare(kept, keptIters);
 }
 
 }  // namespace Bench::detail

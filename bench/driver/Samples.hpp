@@ -30,10 +30,11 @@ Outliers classifyOutliers(std::span<const double> samples);
 inline constexpr double kJitterFloor = 0.01;
 
 // How much the outliers inflate the variance of the per-iteration times `samples`, measured in
-// batches of `iters` iterations (one count per sample): the share of the samples' variance
-// (divisor n − 1) that neither the spread of their bulk, allowed for as generously as Gaussian
-// samples of this count need in 99.5 % of cases, nor the jitter floor explains. 0 when the
-// samples do not vary or there are fewer than two. Below 1 % is unaffected, below 10 % slight,
+// batches of `iters` iterations (one count per sample): with the sample farthest from the median
+// left out, so that no single sample decides it, the share of the samples' variance (divisor
+// n − 1) that neither the spread of their bulk, allowed for as generously as Gaussian samples of
+// this count need in 99.5 % of cases, nor the jitter floor explains. 0 when the samples do not
+// vary or there are fewer than three. Below 1 % is unaffected, below 10 % slight,
 // below 50 % moderate, otherwise severe. The method is described in bench/driver/README.md.
 OutlierVariance outlierVariance(std::span<const double> samples,
                                 std::span<const std::int64_t> iters);

@@ -18,12 +18,13 @@ std::vector<std::int64_t> batchesOf(std::size_t count, std::int64_t iters) {
 }
 
 TEST(OutlierVariance, IsTheShareThatTheBulksSpreadDoesNotExplain) {
-  // 1 … 9 and 100. The closest 15 of the 45 pairs (h = 6, k = 15) are 1 or 2 apart, so the bulk's
-  // spread is 2; the allowance for 10 Gaussian samples is 12.56; the variance (divisor 9) is
+  // 1 … 9 and 100 twice. One 100, the farthest from the median, is left out; of the rest, the
+  // closest 15 of the 45 pairs (h = 6, k = 15) are 1 or 2 apart, so the bulk's spread is 2; the
+  // allowance for 10 Gaussian samples is 12.56; the variance (divisor 9) is
   // (10285 − 10 · 14.5²) / 9 = 909.1667; the floor, at a million iterations, is negligible.
-  const std::vector<double> samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 100};
+  const std::vector<double> samples = {1, 2, 3, 100, 4, 5, 6, 7, 8, 9, 100};
   const double expected = 1 - 12.56 * 4 / ((10285 - 10 * 14.5 * 14.5) / 9);
-  OutlierVariance variance = outlierVariance(samples, batchesOf(10, 1'000'000));
+  OutlierVariance variance = outlierVariance(samples, batchesOf(11, 1'000'000));
   EXPECT_NEAR(variance.fraction, expected, 1e-9);
   EXPECT_EQ(variance.effect, VarianceEffect::severe);
 
@@ -32,14 +33,30 @@ TEST(OutlierVariance, IsTheShareThatTheBulksSpreadDoesNotExplain) {
     std::vector<double> scaled;
     for (double sample : samples)
       scaled.push_back(sample * unit);
-    EXPECT_NEAR(outlierVariance(scaled, batchesOf(10, 1'000'000)).fraction, expected, 1e-9) << unit;
+    EXPECT_NEAR(outlierVariance(scaled, batchesOf(11, 1'000'000)).fraction, expected, 1e-9) << unit;
   }
+}
+
+TEST(OutlierVariance, IsNotDecidedByOneSample) {
+  // Four steady batches and one a fifth faster, as a first short batch on a machine that slows
+  // down under load may be; and the same with one far sample among many.
+  const std::vector<double> few = {0.238, 0.299, 0.299, 0.299, 0.300};
+  EXPECT_EQ(outlierVariance(few, std::vector<std::int64_t>{1, 2, 3, 4, 5}).effect,
+            VarianceEffect::unaffected);
+  std::vector<double> many(100, 1.0);
+  for (std::size_t i = 0; i < many.size(); ++i)
+    many[i] += 0.001 * static_cast<double>(i % 7);
+  many[40] = 3;
+  EXPECT_EQ(outlierVariance(many, batchesOf(100, 1'000'000)).effect, VarianceEffect::unaffected);
+  // A second such sample is no longer alone.
+  many[60] = 3;
+  EXPECT_EQ(outlierVariance(many, batchesOf(100, 1'000'000)).effect, VarianceEffect::severe);
 }
 
 TEST(OutlierVariance, IsZeroWithoutSpreadOrWithTooFewSamples) {
   const std::vector<double> constant(10, 0.1 + 0.2);
   const std::vector<double> one = {1};
-  const std::vector<double> two = {1, 50};
+  const std::vector<double> three = {1, 2, 50};
   const std::vector<double> bad = {1, 2, 3, 100};
   struct Case {
     const char* why;
@@ -49,7 +66,7 @@ TEST(OutlierVariance, IsZeroWithoutSpreadOrWithTooFewSamples) {
   const Case cases[] = {
       {"constant samples", constant, batchesOf(10, 1)},
       {"one sample", one, batchesOf(1, 1)},
-      {"two samples cannot tell an outlier from the spread", two, batchesOf(2, 1)},
+      {"three samples cannot tell an outlier from the spread", three, batchesOf(3, 1)},
       {"a batch without iterations", bad, {1, 1, 0, 1}},
       {"a count of iterations for each sample", bad, batchesOf(3, 1)},
   };
@@ -61,13 +78,13 @@ TEST(OutlierVariance, IsZeroWithoutSpreadOrWithTooFewSamples) {
 }
 
 TEST(OutlierVariance, WeighsTheSpreadAgainstTheMeanAndTheIterations) {
-  // A steady benchmark with one batch 3 % slow: at one iteration a batch that is within the
+  // A steady benchmark with two batches 3 % slow: at one iteration a batch that is within the
   // jitter floor; at a million iterations a batch, the same spread is far beyond what averaging
-  // that many iterations leaves, so the slow batch is an outlier.
-  const std::vector<double> samples = {1.000, 1.001, 0.999, 1.0005, 0.9995,
-                                       1.000, 1.002, 0.998, 1.000,  1.03};
-  EXPECT_EQ(outlierVariance(samples, batchesOf(10, 1)).effect, VarianceEffect::unaffected);
-  EXPECT_EQ(outlierVariance(samples, batchesOf(10, 1'000'000)).effect, VarianceEffect::severe);
+  // that many iterations leaves, so the slow batches are outliers.
+  const std::vector<double> samples = {1.000, 1.001, 0.999, 1.0005, 0.9995, 1.000,
+                                       1.002, 0.998, 1.000, 1.03,   1.03};
+  EXPECT_EQ(outlierVariance(samples, batchesOf(11, 1)).effect, VarianceEffect::unaffected);
+  EXPECT_EQ(outlierVariance(samples, batchesOf(11, 1'000'000)).effect, VarianceEffect::severe);
 }
 
 // Draws of simulated samples: `n` per-iteration times around 1 with Gaussian spread `spread`,
