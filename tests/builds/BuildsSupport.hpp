@@ -28,7 +28,7 @@ inline void PrintTo(const Cell& c, std::ostream* os) {
 }
 }  // namespace Lib
 
-namespace builds {
+namespace BuildsTest {
 
 inline constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 inline constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -85,4 +85,4 @@ inline void expectStepsMatchReference(Step life, Step morvent) {
   }
 }
 
-}  // namespace builds
+}  // namespace BuildsTest

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace builds;
+using namespace BuildsTest;
 using Lib::Board;
 
 const Cells kFive{{1, 2}, {2, 2}, {2, 1}, {2, 3}, {3, 3}};

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace builds;
+using namespace BuildsTest;
 using Lib::Board;
 
 TEST(FormG, DriverStartsFromTheGivenBoard) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace builds;
+using namespace BuildsTest;
 using Lib::Board;
 
 // The parallel step's records carry the count first; its second pass reads their cells, so the

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace builds;
+using namespace BuildsTest;
 using Lib::Board;
 using Lib::Cell;
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace builds;
+using namespace BuildsTest;
 using Lib::Board;
 using Lib::Cell;
 
