@@ -112,20 +112,20 @@ struct Report {
 // that no writer can take them for measured values.
 inline Report failedReport(int number, std::string name, std::vector<Measured> measured,
                            std::string failure) {
-  constexpr double undefined = std::numeric_limits<double>::quiet_NaN();
-  const Estimate none{undefined, undefined, undefined, undefined};
+  constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+  const Estimate none{kUndefined, kUndefined, kUndefined, kUndefined};
   Report report;
   report.number = number;
   report.name = std::move(name);
   report.measured = std::move(measured);
   for (const Measured& batch : report.measured) {
     report.samples.push_back(batch.iters > 0 ? batch.time / static_cast<double>(batch.iters)
-                                             : undefined);
+                                             : kUndefined);
   }
   report.time = report.timeIntercept = report.timeRSquare = report.mean = report.stdDev = none;
-  report.outliers.lowSevereFence = report.outliers.lowMildFence = undefined;
-  report.outliers.highMildFence = report.outliers.highSevereFence = undefined;
-  report.variance.fraction = undefined;
+  report.outliers.lowSevereFence = report.outliers.lowMildFence = kUndefined;
+  report.outliers.highMildFence = report.outliers.highSevereFence = kUndefined;
+  report.variance.fraction = kUndefined;
   report.failure = std::move(failure);
   return report;
 }

@@ -30,7 +30,7 @@ namespace detail {
 
 namespace {
 
-constexpr int interruptedStatus = 252;
+constexpr int kInterruptedStatus = 252;
 constexpr int watchedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The watched signals that were not ignored at start-up.
@@ -48,7 +48,7 @@ void* waitForSignals(void*) {
   runSignalCleanup();
   endBySignal(received);
   writeReport({"interrupted"});
-  ::_exit(interruptedStatus);
+  ::_exit(kInterruptedStatus);
 }
 
 }  // namespace

@@ -483,10 +483,10 @@ INSTANTIATE_TEST_SUITE_P(Matrix, SignalFaults,
 TEST(Matrix, FourProcessesAppendingToOneCsvFileKeepEveryRecordWhole) {
   Scratch scratch;
   const fs::path csv = scratch.root() / "shared.csv";
-  constexpr int runs = 4;
-  std::vector<ChildResult> results(runs);
+  constexpr int kRuns = 4;
+  std::vector<ChildResult> results(kRuns);
   std::vector<std::thread> threads;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < kRuns; ++i) {
     threads.emplace_back([&, i] {
       results[i] = RuntimeTest::runChild(run({"--csv", csv.string(), "Quick"}));
     });
@@ -516,8 +516,8 @@ TEST(Matrix, FourProcessesAppendingToOneCsvFileKeepEveryRecordWhole) {
     }
     start = end + 2;
   }
-  EXPECT_EQ(headers, runs);
-  EXPECT_EQ(records, runs);
+  EXPECT_EQ(headers, kRuns);
+  EXPECT_EQ(records, kRuns);
 }
 
 }  // namespace

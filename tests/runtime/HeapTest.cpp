@@ -163,18 +163,18 @@ TEST_F(Heap, StatisticsOnlyWithCollection) {
 }
 
 TEST_F(Heap, CountersStayExactAcrossThreads) {
-  constexpr int threadCount = 4;
+  constexpr int kThreadCount = 4;
   constexpr int kRounds = 20000;
   const std::int64_t before = liveBytes();
   const std::int64_t allocatedBefore = *bytesAllocated();
   std::int64_t requested = 0;
-  for (int t = 0; t < threadCount; ++t) {
+  for (int t = 0; t < kThreadCount; ++t) {
     for (int i = 0; i < kRounds; ++i)
       requested += 1 + (i * 7 + t) % 300;
   }
   {
     std::vector<std::jthread> threads;
-    for (int t = 0; t < threadCount; ++t) {
+    for (int t = 0; t < kThreadCount; ++t) {
       threads.emplace_back([t] {
         const auto all = forms();
         for (int i = 0; i < kRounds; ++i) {

@@ -70,8 +70,8 @@ struct Slot {
   char name[NAME_MAX + 1] = {};
 };
 
-constexpr int slotCount = 16;
-Slot slots[slotCount];
+constexpr int kSlotCount = 16;
+Slot slots[kSlotCount];
 std::atomic<bool> closing{false};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -338,13 +338,13 @@ void writeFileAtomically(const std::string& path, std::string_view content) {
 
   // Exactly the rights of open(path, O_WRONLY | O_CREAT); the first attempt tells whether the
   // file is new (a dangling link fails it, so its target is looked for before the second).
-  constexpr int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
   bool created = true;
-  Descriptor target(::open(path.c_str(), flags | O_EXCL, 0666));
+  Descriptor target(::open(path.c_str(), kFlags | O_EXCL, 0666));
   if (!target && errno == EEXIST) {
     struct stat before {};
     created = ::stat(path.c_str(), &before) != 0;
-    target = Descriptor(::open(path.c_str(), flags, 0666));
+    target = Descriptor(::open(path.c_str(), kFlags, 0666));
   }
   if (!target) fail(path, errno);
 
@@ -379,9 +379,9 @@ void checkWritable(const std::string& path, bool keepCreated) {
 
   // The writer's two opens; O_NONBLOCK only keeps a device that waits for a line (a modem, a
   // tape) from holding the run up.
-  constexpr int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   bool created = true;
-  Descriptor target(::open(path.c_str(), flags | O_EXCL, 0666));
+  Descriptor target(::open(path.c_str(), kFlags | O_EXCL, 0666));
   if (!target && errno == EEXIST) {
     struct stat before {};
     const bool exists = ::stat(path.c_str(), &before) == 0;
@@ -390,7 +390,7 @@ void checkWritable(const std::string& path, bool keepCreated) {
       return;
     }
     created = !exists;
-    target = Descriptor(::open(path.c_str(), flags, 0666));
+    target = Descriptor(::open(path.c_str(), kFlags, 0666));
   }
   if (!target) fail(path, errno);
   if (!created || keepCreated) return;

@@ -42,10 +42,10 @@ namespace {
 // A name as messages quote it: cut short when long (a name may be as long as the template),
 // valid UTF-8, and without control characters that would break the message's line.
 std::string quoted(std::string_view name) {
-  constexpr std::size_t shown = 60;
+  constexpr std::size_t kShown = 60;
   bool cut = false;
-  if (name.size() > shown + 4) {
-    std::size_t end = shown;
+  if (name.size() > kShown + 4) {
+    std::size_t end = kShown;
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
       --end;
     name = name.substr(0, end);
@@ -271,8 +271,8 @@ class Template::Parser {
   }
 
   void openSection(const Tag& tag) {
-    if (openSections_.size() == maxSectionDepth) {
-      fault("Sections nested deeper than " + std::to_string(maxSectionDepth) + " levels",
+    if (openSections_.size() == kMaxSectionDepth) {
+      fault("Sections nested deeper than " + std::to_string(kMaxSectionDepth) + " levels",
             tag.start);
     }
     const TemplateData* value = known(tag);
@@ -355,9 +355,9 @@ class Template::Renderer {
  private:
   void charge(std::size_t bytes) {
     if (!counting_) return;
-    if (bytes > maxRenderedBytes - counted_) {
+    if (bytes > kMaxRenderedBytes - counted_) {
       templateFault(template_.name(), "the report would be larger than " +
-                                          std::to_string(maxRenderedBytes >> 20) + " MiB");
+                                          std::to_string(kMaxRenderedBytes >> 20) + " MiB");
     }
     counted_ += bytes;
   }
@@ -377,7 +377,7 @@ class Template::Renderer {
 
   const TemplateData& lookUp(const Node& node) {
     // The search walks the open scopes from the innermost out.
-    charge(renderedBytesPerScope * scopes_.size());
+    charge(kRenderedBytesPerScope * scopes_.size());
     const TemplateData* value = resolve(scopes_, span(node));
     // The parser checked every name against the schema; data of another shape is a mistake.
     if (value == nullptr) templateFault(template_.name(), "unknown name " + quoted(span(node)));
@@ -400,7 +400,7 @@ class Template::Renderer {
           break;
         case Node::Kind::escaped:
         case Node::Kind::raw: {
-          charge(renderedBytesPerTag);
+          charge(kRenderedBytesPerTag);
           const TemplateData& value = lookUp(node);
           // As in mustache, only text shows; a list, object or truth value shows nothing.
           if (value.kind() != TemplateData::Kind::text) break;
@@ -411,11 +411,11 @@ class Template::Renderer {
           break;
         }
         case Node::Kind::section: {
-          charge(renderedBytesPerTag);
+          charge(kRenderedBytesPerTag);
           const TemplateData& value = lookUp(node);
           if (value.kind() == TemplateData::Kind::list) {
             for (const TemplateData& item : value.items()) {
-              charge(renderedBytesPerTag);
+              charge(kRenderedBytesPerTag);
               scopes_.push_back(&item);
               renderNodes(i + 1, node.end);
               scopes_.pop_back();
@@ -431,7 +431,7 @@ class Template::Renderer {
           break;
         }
         case Node::Kind::inverted:
-          charge(renderedBytesPerTag);
+          charge(kRenderedBytesPerTag);
           if (isEmpty(lookUp(node))) renderNodes(i + 1, node.end);
           i = node.end - 1;
           break;
@@ -448,8 +448,8 @@ class Template::Renderer {
 };
 
 Template::Template(TemplateSource source, const TemplateData& schema) : source_(std::move(source)) {
-  if (source_.text.size() > maxTemplateBytes) {
-    templateFault(source_.name, "larger than " + std::to_string(maxTemplateBytes >> 20) + " MiB");
+  if (source_.text.size() > kMaxTemplateBytes) {
+    templateFault(source_.name, "larger than " + std::to_string(kMaxTemplateBytes >> 20) + " MiB");
   }
   Parser(source_, schema, nodes_).run();
 }
@@ -474,9 +474,9 @@ TemplateSource loadTemplate(const std::string& templateName) {
       unreadable(templateName, std::generic_category().message(error));
     }
     if (got == 0) break;
-    if (text.size() + static_cast<std::size_t>(got) > maxTemplateBytes) {
+    if (text.size() + static_cast<std::size_t>(got) > kMaxTemplateBytes) {
       ::close(fd);
-      unreadable(templateName, "larger than " + std::to_string(maxTemplateBytes >> 20) + " MiB");
+      unreadable(templateName, "larger than " + std::to_string(kMaxTemplateBytes >> 20) + " MiB");
     }
     text.append(buffer, static_cast<std::size_t>(got));
   }

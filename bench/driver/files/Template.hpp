@@ -53,16 +53,16 @@ class TemplateData {
 std::string_view defaultTemplateText();
 
 // Templates larger than this are refused rather than read without end (a device, a huge file).
-inline constexpr std::size_t maxTemplateBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxTemplateBytes = 16 * 1024 * 1024;
 // Sections may be nested this deep, no deeper.
-inline constexpr std::size_t maxSectionDepth = 100;
+inline constexpr std::size_t kMaxSectionDepth = 100;
 // The most that rendering may produce. Every tag evaluated and every pass through a section
-// counts `renderedBytesPerTag` towards it besides the text it writes, and a name looked up
-// `renderedBytesPerScope` more for each section it is looked up through, so that sections that
+// counts `kRenderedBytesPerTag` towards it besides the text it writes, and a name looked up
+// `kRenderedBytesPerScope` more for each section it is looked up through, so that sections that
 // repeat while writing little, however deep, are stopped as well.
-inline constexpr std::size_t maxRenderedBytes = 256 * 1024 * 1024;
-inline constexpr std::size_t renderedBytesPerTag = 16;
-inline constexpr std::size_t renderedBytesPerScope = 4;
+inline constexpr std::size_t kMaxRenderedBytes = 256 * 1024 * 1024;
+inline constexpr std::size_t kRenderedBytesPerTag = 16;
+inline constexpr std::size_t kRenderedBytesPerScope = 4;
 
 // A template's text and the name that messages give it.
 struct TemplateSource {
@@ -80,12 +80,12 @@ class Template {
   // render, against `schema`: data of the shape that render() will be given. A list in the
   // schema holds one element that stands for all of them (an empty list offers no names).
   // Throws FileError for a syntax error, an unknown name, a partial (a template is one file)
-  // or sections nested deeper than maxSectionDepth.
+  // or sections nested deeper than kMaxSectionDepth.
   Template(TemplateSource source, const TemplateData& schema);
 
   // Renders with `data`, which must have the schema's shape. Values are HTML-escaped unless
   // the template asks for them raw ({{{name}}} or {{&name}}). Throws FileError when the result
-  // would pass maxRenderedBytes, and when a name is missing from `data` after all.
+  // would pass kMaxRenderedBytes, and when a name is missing from `data` after all.
   std::string render(const TemplateData& data) const;
 
   const std::string& name() const { return source_.name; }
@@ -96,7 +96,7 @@ class Template {
     enum class Kind : std::uint8_t { text, escaped, raw, section, inverted };
     Kind kind;
     // Text: its span of the template's text; a tag: its name's span. Templates are far below
-    // 4 GiB (maxTemplateBytes), so offsets fit.
+    // 4 GiB (kMaxTemplateBytes), so offsets fit.
     std::uint32_t begin;
     std::uint32_t length;
     std::uint32_t end;  // sections: the index one past their last node
