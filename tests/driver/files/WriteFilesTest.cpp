@@ -104,7 +104,7 @@ void expectMachineAndRun(const json& context) {
   const char* governorPath = "/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor";
   if (std::filesystem::exists(governorPath)) {
     std::string governor = FilesTest::readFile(governorPath);
-    governor.erase(governor.find_last_not_of("\n") + 1);
+    governor.erase(governor.find_last_not_of('\n') + 1);
     EXPECT_EQ(cpu["governor"], governor);
   } else {
     EXPECT_EQ(cpu["governor"], nullptr) << "no governor where the kernel shows none";
