@@ -194,6 +194,8 @@ TEST(ProgramEndToEnd, RuntimeSectionsAreTakenOutOfTheCommandLine) {
   });
 }
 
+// The runtime's own tests hold every refused option; here, that the real program refuses one from
+// each source before its main action, under its own name.
 TEST(ProgramEndToEnd, RefusedRuntimeOptionsEndBeforeTheMainAction) {
   const std::string hint =
       "morvent-bench: use `morvent-bench +RTS -?' for the list of runtime options\n";
@@ -201,20 +203,11 @@ TEST(ProgramEndToEnd, RefusedRuntimeOptionsEndBeforeTheMainAction) {
       {"an unknown option",
        bench({"--list", "+RTS", "-Z"}),
        {.status = 1, .out = "", .err = "morvent-bench: unknown runtime option `-Z'\n" + hint}},
-      {"a malformed thread count",
-       bench({"--list", "+RTS", "-Nx"}),
-       {.status = 1, .out = "", .errHas = {"morvent-bench: bad runtime option `-Nx'", hint}}},
-      {"no thread at all",
-       bench({"--list", "+RTS", "-N0"}),
-       {.status = 1, .out = "", .errHas = {"morvent-bench: bad runtime option `-N0'"}}},
       {"a malformed size in the environment",
        bench({"--list"}, {"MORVENT_RTS=-Kfoo"}),
        {.status = 1,
         .out = "",
         .errHas = {"morvent-bench: bad runtime option `-Kfoo' (in MORVENT_RTS)"}}},
-      {"an empty heap limit",
-       bench({"--list", "+RTS", "-M0"}),
-       {.status = 1, .out = "", .errHas = {"morvent-bench: bad runtime option `-M0'"}}},
       {"the runtime's option summary",
        bench({"--list", "+RTS", "-?"}),
        {.outHas = {"Usage: morvent-bench [+RTS", "-N<n>", "-K<size>", "-M<size>", "MORVENT_RTS"},
