@@ -58,7 +58,8 @@ namespace {
 // store, with everything else out of line.
 // Aligned to a cache line so that its few instructions never straddle two.
 [[gnu::aligned(64)]] Board life(const Board& board) {
-  if (detail::BoardAccess::rep(board) == nullptr) [[likely]] return Board{};
+  if (detail::BoardAccess::rep(board) == nullptr) [[likely]]
+    return Board{};
   return lifeOfNonEmpty(board);
 }
 

@@ -78,7 +78,8 @@ namespace {
 // test and a store.
 // Aligned to a cache line so that its few instructions never straddle two.
 [[gnu::aligned(64)]] Board morvent(const Board& board) {
-  if (detail::BoardAccess::rep(board) == nullptr) [[likely]] return Board{};
+  if (detail::BoardAccess::rep(board) == nullptr) [[likely]]
+    return Board{};
   return morventOfNonEmpty(board);
 }
 
