@@ -91,18 +91,7 @@ ChildResult check(const Case& row) {
   }
   const ChildResult result = RuntimeTest::runChild(row.spec);
   const Expect& expect = row.expect;
-  EXPECT_EQ(result.exited, expect.exited) << RuntimeTest::describe(result);
-  EXPECT_EQ(result.status, expect.status) << RuntimeTest::describe(result);
-  if (expect.out) {
-    EXPECT_EQ(result.out, *expect.out);
-  }
-  if (expect.err) {
-    EXPECT_EQ(result.err, *expect.err);
-  }
-  for (const auto& text : expect.outHas)
-    EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
-  for (const auto& text : expect.errHas)
-    EXPECT_NE(result.err.find(text), std::string::npos) << text << "\n" << result.err;
+  RuntimeTest::expectOutcome(result, expect);
   if (expect.threads) {
     const auto report = threadReport(result.err);
     EXPECT_TRUE(report) << RuntimeTest::describe(result);

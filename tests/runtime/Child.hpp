@@ -3,6 +3,8 @@
 // Runs a program as a child process with a chosen environment and standard streams, and
 // collects what it writes and how it ends.
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <optional>
 #include <string>
@@ -56,5 +58,28 @@ inline ChildSpec childSpec(std::string path, std::string argv0, std::vector<std:
 ChildResult runChild(const ChildSpec& spec);
 
 std::string describe(const ChildResult& result);
+
+// Checks `result` against a table row's expectation: how it ended, the exact standard output
+// and error where given, the texts each must hold, and (where the row has them) the texts
+// standard error must not hold.
+template <class Expect>
+void expectOutcome(const ChildResult& result, const Expect& expect) {
+  EXPECT_EQ(result.exited, expect.exited) << describe(result);
+  EXPECT_EQ(result.status, expect.status) << describe(result);
+  if (expect.out) {
+    EXPECT_EQ(result.out, *expect.out);
+  }
+  if (expect.err) {
+    EXPECT_EQ(result.err, *expect.err);
+  }
+  for (const auto& text : expect.outHas)
+    EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+  for (const auto& text : expect.errHas)
+    EXPECT_NE(result.err.find(text), std::string::npos) << text << "\n" << result.err;
+  if constexpr (requires { expect.errLacks; }) {
+    for (const auto& text : expect.errLacks)
+      EXPECT_EQ(result.err.find(text), std::string::npos) << text;
+  }
+}
 
 }  // namespace RuntimeTest

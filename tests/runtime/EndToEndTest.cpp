@@ -63,23 +63,7 @@ void check(const Case& row) {
     std::cout << "[ skipped  ] " << row.label << ": no heap accounting in this build\n";
     return;
   }
-  const ChildResult result = runChild(row.spec);
-  const Expect& expect = row.expect;
-  EXPECT_EQ(result.exited, expect.exited) << describe(result);
-  EXPECT_EQ(result.status, expect.status) << describe(result);
-  if (expect.out) {
-    EXPECT_EQ(result.out, *expect.out);
-  }
-  if (expect.err) {
-    EXPECT_EQ(result.err, *expect.err);
-  }
-  for (const auto& text : expect.outHas)
-    EXPECT_NE(result.out.find(text), std::string::npos) << text;
-  for (const auto& text : expect.errHas)
-    EXPECT_NE(result.err.find(text), std::string::npos) << text;
-  for (const auto& text : expect.errLacks) {
-    EXPECT_EQ(result.err.find(text), std::string::npos) << text;
-  }
+  expectOutcome(runChild(row.spec), row.expect);
 }
 
 int machineThreads() {
